@@ -1,0 +1,109 @@
+#pragma once
+// The user and the failure report, seen from code that has no windows.  The shell installs
+// the Qt implementations; tests install scripted ones; without either, quiet defaults apply.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "failure.h"
+
+namespace vlx {
+
+inline constexpr std::string_view kAppTitle = "Veltrix (1999)";
+
+enum class Icon { None, Exclamation, Question, Information, Critical };
+enum class Buttons { OK, OKCancel, YesNo, YesNoCancel, AbortRetryIgnore, RetryCancel };
+enum class Answer { OK, Cancel, Yes, No, Abort, Retry, Ignore };
+
+struct MessageRequest {
+  std::string text;
+  std::string title;  // empty: the application title
+  Icon icon = Icon::None;
+  Buttons buttons = Buttons::OK;
+  int defaultButton = 0;  // index into the button set, 0 = first
+};
+
+struct InputRequest {
+  std::string prompt;
+  std::string title;
+  std::string defaultText;
+};
+
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  virtual Answer Show(const MessageRequest& request) = 0;
+  // The text typed; nullopt when the user cancelled.
+  virtual std::optional<std::string> Input(const InputRequest& request) = 0;
+  virtual void Beep() = 0;
+  // Ends the program at once.  Implementations may throw ProgramEnded instead of returning.
+  [[noreturn]] virtual void EndProgram(int exitCode) = 0;
+};
+
+class FailureReporter {
+ public:
+  virtual ~FailureReporter() = default;
+  // Reports a failure under a "Module.Procedure" title.  Returns 0 (go on), 4 (repeat the
+  // failing step) or 5 (skip it); may end the program.
+  virtual int Report(const Failure& failure, std::string_view title, std::string_view message) = 0;
+};
+
+// Installed services; nullptr restores the default.
+void SetPrompter(Prompter* prompter);
+Prompter& GetPrompter();
+void SetFailureReporter(FailureReporter* reporter);
+FailureReporter& GetFailureReporter();
+
+int ErrorMsg(const Failure& failure, std::string_view title = {}, std::string_view message = {});
+// The failure being handled by the caller's catch block (Failure or any std::exception).
+int ErrorMsgCurrent(std::string_view title = {}, std::string_view message = {});
+
+Answer MsgBox(std::string text, Buttons buttons = Buttons::OK, Icon icon = Icon::None,
+              std::string title = {}, int defaultButton = 0);
+bool Confirm(std::string_view prompt, std::string_view title = {});
+bool ConfirmNo(std::string_view prompt, std::string_view title = {});
+void ErrorSound();
+
+// A failure from any exception a procedure body may throw.
+Failure ToFailure(const std::exception& e);
+
+// Runs a procedure body, trapping its failures: reports them under the title and returns
+// the neutral result.
+template <class F, class R = std::invoke_result_t<F>>
+R Guard(std::string_view title, F&& body, R neutral = R{}) {
+  try {
+    return body();
+  } catch (const std::exception&) {
+    ErrorMsgCurrent(title);
+  }
+  return neutral;
+}
+
+template <class F>
+void GuardVoid(std::string_view title, F&& body) {
+  try {
+    body();
+  } catch (const std::exception&) {
+    ErrorMsgCurrent(title);
+  }
+}
+
+// A procedure step that honours ErrorMsg's answer: repeats the step on 4, skips it on 5
+// (returns true), ends the procedure otherwise (returns false).
+template <class F>
+bool RetryStep(std::string_view title, F&& step) {
+  for (;;) {
+    try {
+      step();
+      return true;
+    } catch (const std::exception&) {
+      int answer = ErrorMsgCurrent(title);
+      if (answer == 4) continue;
+      return answer == 5;
+    }
+  }
+}
+
+}  // namespace vlx

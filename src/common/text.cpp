@@ -1,0 +1,86 @@
+#include "text.h"
+
+namespace vlx {
+namespace {
+
+// Latin-1 letters are two bytes in UTF-8: C3 80..C3 9E (upper) and C3 A0..C3 BE (lower),
+// except the multiplication and division signs.
+template <bool ToLower>
+std::string Fold(std::string_view s) {
+  std::string out(s);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c < 0x80) {
+      if (ToLower && c >= 'A' && c <= 'Z') out[i] = char(c + 32);
+      if (!ToLower && c >= 'a' && c <= 'z') out[i] = char(c - 32);
+    } else if (c == 0xC3 && i + 1 < out.size()) {
+      unsigned char d = static_cast<unsigned char>(out[i + 1]);
+      if (ToLower && d >= 0x80 && d <= 0x9E && d != 0x97) out[i + 1] = char(d + 0x20);
+      if (!ToLower && d >= 0xA0 && d <= 0xBE && d != 0xB7) out[i + 1] = char(d - 0x20);
+      ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FoldCase(std::string_view s) { return Fold<true>(s); }
+std::string UpperCase(std::string_view s) { return Fold<false>(s); }
+
+int CompareNoCase(std::string_view a, std::string_view b) {
+  std::string fa = FoldCase(a), fb = FoldCase(b);
+  return fa < fb ? -1 : fa > fb ? 1 : 0;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && FoldCase(a) == FoldCase(b);
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::size_t FindNoCase(std::string_view s, std::string_view needle, std::size_t from) {
+  if (from > s.size()) return std::string_view::npos;
+  return FoldCase(s).find(FoldCase(needle), from);
+}
+
+std::string_view TrimView(std::string_view s) {
+  std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  std::size_t e = s.find_last_not_of(' ');
+  return s.substr(b, e - b + 1);
+}
+
+std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
+
+std::string LTrim(std::string_view s) {
+  std::size_t b = s.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
+}
+
+std::string RTrim(std::string_view s) {
+  std::size_t e = s.find_last_not_of(' ');
+  return e == std::string_view::npos ? std::string() : std::string(s.substr(0, e + 1));
+}
+
+std::size_t CharCount(std::string_view s) {
+  std::size_t n = 0;
+  for (char c : s)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+  return n;
+}
+
+std::string LeftChars(std::string_view s, std::size_t n) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (count == n) return std::string(s.substr(0, i));
+      ++count;
+    }
+  }
+  return std::string(s);
+}
+
+}  // namespace vlx

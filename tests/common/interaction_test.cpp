@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "common/interaction.h"
+#include "support/scripted.h"
+
+namespace vlx {
+namespace {
+
+using test::RecordingReporter;
+using test::ScriptedPrompter;
+
+TEST(Interaction, ConfirmAndConfirmNoDifferInTheirDefaultButton) {
+  ScriptedPrompter prompter;
+  prompter.Answer(Answer::Yes, "Delete?").Answer(Answer::No);
+  EXPECT_TRUE(Confirm("Delete?"));
+  EXPECT_FALSE(ConfirmNo("Really?", "Careful"));
+  ASSERT_EQ(prompter.boxes.size(), 2u);
+  EXPECT_EQ(prompter.boxes[0].title, "Veltrix (1999)");
+  EXPECT_EQ(prompter.boxes[0].icon, Icon::Question);
+  EXPECT_EQ(prompter.boxes[0].buttons, Buttons::YesNo);
+  EXPECT_EQ(prompter.boxes[0].defaultButton, 0);
+  EXPECT_EQ(prompter.boxes[1].title, "Careful");
+  EXPECT_EQ(prompter.boxes[1].defaultButton, 1);
+}
+
+TEST(Interaction, GuardReportsUnderItsTitleAndReturnsTheNeutralValue) {
+  RecordingReporter reporter;
+  int r = Guard("Company.UpdateCompany", []() -> int { throw Failure(3022, "Duplicate"); }, -1);
+  EXPECT_EQ(r, -1);
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "Company.UpdateCompany");
+  EXPECT_EQ(reporter.reports[0].number, 3022);
+  EXPECT_EQ(reporter.reports[0].description, "Duplicate");
+}
+
+TEST(Interaction, RetryStepHonoursTheAnswer) {
+  RecordingReporter reporter;
+  int tries = 0;
+  reporter.answer = 4;
+  auto failTwice = [&] {
+    if (++tries < 3) throw Failure(3260, "Locked");
+  };
+  EXPECT_TRUE(RetryStep("Import.Step", failTwice));
+  EXPECT_EQ(tries, 3);
+  reporter.answer = 5;
+  EXPECT_TRUE(RetryStep("Import.Step", [] { throw Failure(1, "x"); })) << "5 skips the step";
+  reporter.answer = 0;
+  EXPECT_FALSE(RetryStep("Import.Step", [] { throw Failure(1, "x"); })) << "0 ends the procedure";
+}
+
+TEST(Interaction, EndingTheProgramIsNotSwallowedByATrap) {
+  ScriptedPrompter prompter;
+  EXPECT_THROW(Guard("X.Y", [&] { GetPrompter().EndProgram(0); return 0; }), ProgramEnded);
+  EXPECT_TRUE(prompter.ended);
+}
+
+}  // namespace
+}  // namespace vlx
