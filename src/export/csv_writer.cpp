@@ -1,0 +1,23 @@
+#include "csv_writer.h"
+
+namespace vlx::exporting {
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+void WriteCsvRow(std::ostream& out, const std::vector<std::string>& fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) out << ',';
+    out << CsvField(fields[i]);
+  }
+  out << "\r\n";
+}
+
+}  // namespace vlx::exporting

@@ -1,0 +1,45 @@
+#pragma once
+// A small streaming JSON writer: exact money, shortest round-trip floats, valid UTF-8 out.
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/money.h"
+
+namespace vlx::exporting {
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+
+  JsonWriter& BeginObject();
+  JsonWriter& EndObject();
+  JsonWriter& BeginArray();
+  JsonWriter& EndArray();
+  JsonWriter& Key(std::string_view key);
+
+  JsonWriter& Null();
+  JsonWriter& Bool(bool v);
+  JsonWriter& Int(std::int64_t v);
+  JsonWriter& Float(float v);    // shortest text that reads back to the same float
+  JsonWriter& Double(double v);  // shortest text that reads back to the same double
+  JsonWriter& Amount(Money v);   // at most four decimals, exact
+  JsonWriter& String(std::string_view v);
+
+ private:
+  void BeforeValue();
+  std::ostream& out_;
+  struct Level {
+    bool array;
+    bool first = true;
+  };
+  std::vector<Level> stack_;
+  bool afterKey_ = false;
+};
+
+// The text as a JSON string literal, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string JsonQuote(std::string_view text);
+
+}  // namespace vlx::exporting
