@@ -1,0 +1,90 @@
+#include "per_km_rates.h"
+
+#include <string>
+
+#include "common/field_value.h"
+#include "common/functions.h"
+#include "common/interaction.h"
+#include "common/locale.h"
+#include "common/settings.h"
+
+namespace vlx::calc {
+
+float KmRateThisYear = 0.14f;
+float KmRateThisYearSman = 0.11f;
+float KmRateNextYear = 0.15f;
+float KmRateNextYearSman = 0.12f;
+
+namespace {
+
+constexpr std::string_view kRateTitle = "Enter per km rate for operating cost benefit calculation";
+
+std::string RateText(float rate) { return CStrX(FieldValue(rate)); }
+
+float ReadRate(std::string_view key, float current) {
+  std::string text =
+      GetSettingsStore().GetSetting(kAppTitle, kFactorsSection, key, RateText(current));
+  auto value = ParseNumber(text, CurrentLocale());
+  if (!value) throw Failure::TypeMismatch();
+  return static_cast<float>(*value);
+}
+
+}  // namespace
+
+void SetConstants() {
+  GuardVoid("VlxW.SetConstants", [] {
+    KmRateThisYear = 0.14f;
+    KmRateThisYearSman = 0.11f;
+    KmRateNextYear = 0.15f;
+    KmRateNextYearSman = 0.12f;
+  });
+}
+
+void ReadConstants() {
+  KmRateThisYear = ReadRate(kKmRateThisYearKey, KmRateThisYear);
+  KmRateThisYearSman = ReadRate(kKmRateThisYearSmanKey, KmRateThisYearSman);
+  KmRateNextYear = ReadRate(kKmRateNextYearKey, KmRateNextYear);
+  KmRateNextYearSman = ReadRate(kKmRateNextYearSmanKey, KmRateNextYearSman);
+}
+
+void GetConstants() {
+  GuardVoid("VlxW.GetConstants", [] {
+    KmRateThisYear = GetPerKmRate("1999 standard per km rate ", KmRateThisYear);
+    KmRateThisYearSman = GetPerKmRate(
+        "1999 per km rate for employees involved in selling or leasing automobiles",
+        KmRateThisYearSman);
+    KmRateNextYear = GetPerKmRate("2000 standard per km rate", KmRateNextYear);
+    KmRateNextYearSman = GetPerKmRate(
+        "2000 per km rate for employees involved in selling or leasing automobiles",
+        KmRateNextYearSman);
+    SettingsStore& store = GetSettingsStore();
+    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearKey, RateText(KmRateThisYear));
+    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearSmanKey, RateText(KmRateThisYearSman));
+    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearKey, RateText(KmRateNextYear));
+    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearSmanKey, RateText(KmRateNextYearSman));
+  });
+}
+
+float GetPerKmRate(std::string_view prompt, float current) {
+  return Guard("VlxW.GetPerKmRate", [&] {
+    for (;;) {
+      auto answer = GetPrompter().Input({std::string(prompt), std::string(kRateTitle),
+                                         RateText(current)});
+      if (!answer || answer->empty()) return current;
+      auto value = NumericValue(FieldValue(*answer), CurrentLocale());
+      if (!value) {
+        MsgBox("Rate must be numeric");
+        continue;
+      }
+      // Compared in single precision, so that 0.99 itself is accepted.
+      float rate = static_cast<float>(*value);
+      if (rate > 0.99f || rate < 0.0f) {
+        MsgBox("Rate must be between 0.00 and 0.99");
+        continue;
+      }
+      return rate;
+    }
+  });
+}
+
+}  // namespace vlx::calc

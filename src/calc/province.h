@@ -1,0 +1,39 @@
+#pragma once
+// The province list and the sales tax settings read from PROV.INI.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/field_value.h"
+
+namespace vlx::calc {
+
+// The province codes, in the order every province drop-down shows them.
+const std::vector<std::string>& ProvinceList();
+// Fills the province list with the twelve codes (a second call leaves the same twelve).
+void ProvSetup();
+// Appends an item at the end of a growable list of texts.
+void ListSetup(std::vector<std::string>& list, std::string item);
+// True when some province's code equals the code (letter case ignored); otherwise shows
+// "Please enter a valid province code." and returns false.
+bool IsProv(const FieldValue& code);
+
+// The folder that holds PROV.INI (the program folder).  Until set, the folder of the running
+// executable.
+void SetProvIniFolder(std::string folder);
+std::string ProvIniPath();
+
+// The value of a key in a section of an INI-style file; empty text when not found.  A file
+// that cannot be read is reported under "VlxW.GetIniSetting".  Never cached.
+std::string GetIniSetting(const std::string& path, std::string_view section, std::string_view key);
+
+// Rates of PROV.INI for a province code, as fractions (7 gives 0.07); 0 when missing.
+float GSTRate(const FieldValue& prov);
+float PSTRate(const FieldValue& prov);
+bool IsHSTProv(const FieldValue& prov);
+bool IsTaxOnTax(const FieldValue& prov);
+// The rates as display texts: "7%", "7.5%", ".5%", "%".
+std::string GSTStr(const FieldValue& prov);
+std::string PSTStr(const FieldValue& prov);
+
+}  // namespace vlx::calc

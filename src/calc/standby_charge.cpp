@@ -1,0 +1,117 @@
+#include "standby_charge.h"
+
+#include <cmath>
+
+#include "common/date_serial.h"
+#include "common/functions.h"
+#include "common/interaction.h"
+#include "common/text.h"
+#include "values.h"
+
+namespace vlx::calc {
+namespace {
+
+std::int16_t DaysAvailIn(int year, const FieldValue& dateAvailable, const FieldValue& dateReturned) {
+  const DateSerial available = CDateX(dateAvailable);
+  const DateSerial returned = CDateX(dateReturned);
+  const long first = DateSerial::FromYmd(year, 1, 1)->DayNumber();
+  const long last = DateSerial::FromYmd(year, 12, 31)->DayNumber();
+  long start = first, end = last;
+  int startYear = year, endYear = year;
+  if (!available.IsEmpty() && available.Year() >= year) {
+    start = available.DayNumber();
+    startYear = available.Year();
+  }
+  if (!returned.IsEmpty() && returned.Year() <= year) {
+    end = returned.DayNumber();
+    endYear = returned.Year();
+  }
+  if (end < start || endYear < year || startYear > year) return 0;
+  return static_cast<std::int16_t>(end - start + 1);
+}
+
+// Whether the charge is reduced: some months, kilometres recorded, fewer than 1,000 personal
+// km per 30-day period and at least 90 % business use.  Zero totals are tested before any
+// ratio is formed.
+bool ReductionApplies(float months, std::int32_t totalKm, std::int32_t personalKm) {
+  if (!(months > 0) || totalKm <= 0) return false;
+  const float perPeriod = static_cast<float>(personalKm / static_cast<double>(months));
+  const float business =
+      static_cast<float>((static_cast<double>(totalKm) - personalKm) / totalKm);
+  return perPeriod < 1000.0f && business >= 0.9f;
+}
+
+}  // namespace
+
+std::int16_t DaysAvailCur(const FieldValue& dateAvailable, const FieldValue& dateReturned) {
+  return Guard("VlxW.DaysAvailCur",
+               [&] { return DaysAvailIn(kCurrentYear, dateAvailable, dateReturned); });
+}
+
+std::int16_t DaysAvailPlan(const FieldValue& dateAvailable, const FieldValue& dateReturned) {
+  return Guard("VlxW.DaysAvailPlan",
+               [&] { return DaysAvailIn(kPlanningYear, dateAvailable, dateReturned); });
+}
+
+float SBCMonths(std::int16_t days) {
+  return Guard("VlxW.SBCMonths", [&] {
+    if (days > 30) {
+      // Income Tax Act s. 6(2): the nearest whole number, and the lower one when the
+      // quotient is equidistant (45 days are 1 period, not 2).  days / 30 has a fraction
+      // of exactly one half only at 15 of 30, so the integer form is exact.
+      return static_cast<float>((days + 14) / 30);
+    }
+    return static_cast<float>(std::nearbyint(days / 30.0 * 100.0) / 100.0);
+  });
+}
+
+Money SBCRate(std::string_view costType, bool salesperson) {
+  return Guard("VlxW.SBCRate", [&] {
+    if (salesperson) return Money::FromRaw(150);
+    if (EqualsNoCase(costType, "C")) return Money::FromRaw(200);
+    return Money::FromRaw(6667);
+  });
+}
+
+Money SBCRednRate(std::int16_t days, std::int32_t totalKm, std::int32_t personalKm) {
+  return Guard("VlxW.SBCRednRate", [&] {
+    const float months = SBCMonths(days);
+    if (ReductionApplies(months, totalKm, personalKm))
+      return Money::FromDouble(personalKm / (static_cast<double>(months) * 1000.0));
+    if (months == 0) return Money::FromWhole(1);
+    if (totalKm == 0) return Money();  // available, but no kilometres recorded
+    return Money::FromWhole(1);
+  });
+}
+
+Money SBCRednDividend(std::int16_t days, std::int32_t totalKm, std::int32_t personalKm) {
+  return Guard("VlxW.SBCRednDividend", [&] {
+    return ReductionApplies(SBCMonths(days), totalKm, personalKm) ? Money::FromWhole(personalKm)
+                                                                  : Money();
+  });
+}
+
+Money SBCRednDivisor(std::int16_t days, std::int32_t, std::int32_t) {
+  return Guard("VlxW.SBCRednDivisor",
+               [&] { return Money::FromDouble(static_cast<double>(SBCMonths(days)) * 1000.0); });
+}
+
+Money SBCCalc1(Money cost, float rate, float redn, float months, std::string_view costType) {
+  return Guard("VlxW.SBCCalc1", [&] {
+    // The lease rate 0.6667 stands for two thirds; use the exact fraction in single precision.
+    const float rate2 = static_cast<float>(std::nearbyint(static_cast<double>(rate) * 100.0) / 100.0);
+    if (rate2 == 0.67f) rate = static_cast<float>(2.0 / 3.0);
+    const Money base = Money::FromDouble(cost.ToDouble() * static_cast<double>(rate));
+    const double m = EqualsNoCase(costType, "P") ? 1.0 : static_cast<double>(months);
+    return detail::WholeDollars(m * (base.ToDouble() * static_cast<double>(redn)));
+  });
+}
+
+Money SBCCalc2(Money sbc, Money reimb) {
+  return Guard("VlxW.SBCCalc2", [&] {
+    const Money net = (sbc - reimb).RoundWhole();
+    return net < Money() ? Money() : net;
+  });
+}
+
+}  // namespace vlx::calc

@@ -1,0 +1,67 @@
+#include <cmath>
+#include <limits>
+
+#include "common/failure.h"
+#include "common/locale.h"
+#include "common/text.h"
+#include "values.h"
+
+namespace vlx::calc::detail {
+namespace {
+
+Failure InvalidUseOfNull() { return Failure(94, "Invalid use of Null"); }
+
+double ReadNumber(const FieldValue& v) {
+  if (v.IsNull()) throw InvalidUseOfNull();
+  auto d = NumericValue(v, CurrentLocale());
+  if (!d) throw Failure::TypeMismatch();
+  return *d;
+}
+
+template <class Int>
+Int ReadInt(const FieldValue& v) {
+  double r = std::nearbyint(ReadNumber(v));  // halves to even
+  if (!(r >= double(std::numeric_limits<Int>::min()) && r <= double(std::numeric_limits<Int>::max())))
+    throw Failure::Overflow();
+  return static_cast<Int>(r);
+}
+
+}  // namespace
+
+Money WholeDollars(double value) {
+  if (!std::isfinite(value)) throw Failure::Overflow();
+  return Money::FromDouble(std::nearbyint(value));
+}
+
+Money ExactProduct(Money amount, std::int64_t count) {
+  std::int64_t raw;
+  if (__builtin_mul_overflow(amount.raw(), count, &raw)) throw Failure::Overflow();
+  return Money::FromRaw(raw);
+}
+
+std::int16_t ReadInt16(const FieldValue& v) { return ReadInt<std::int16_t>(v); }
+std::int32_t ReadInt32(const FieldValue& v) { return ReadInt<std::int32_t>(v); }
+
+Money ReadMoney(const FieldValue& v) {
+  if (v.IsNull()) throw InvalidUseOfNull();
+  auto m = MoneyValue(v, CurrentLocale());
+  if (!m) throw Failure::TypeMismatch();
+  return *m;
+}
+
+std::string ReadText(const FieldValue& v) {
+  if (v.IsNull()) throw InvalidUseOfNull();
+  return TextForm(v, CurrentLocale());
+}
+
+bool ReadBool(const FieldValue& v) {
+  if (v.IsNull()) throw InvalidUseOfNull();
+  if (auto* b = std::get_if<bool>(&v)) return *b;
+  if (auto* s = v.Text()) {
+    if (EqualsNoCase(TrimView(*s), "True")) return true;
+    if (EqualsNoCase(TrimView(*s), "False")) return false;
+  }
+  return ReadNumber(v) != 0;
+}
+
+}  // namespace vlx::calc::detail

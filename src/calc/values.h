@@ -1,0 +1,24 @@
+#pragma once
+// Conversions and roundings shared by the benefit calculations.
+#include <cstdint>
+#include <string>
+
+#include "common/field_value.h"
+#include "common/money.h"
+
+namespace vlx::calc::detail {
+
+// A double rounded to whole dollars, an exact half to the even dollar.
+Money WholeDollars(double value);
+// amount x count exactly (no floating point); Overflow when out of range.
+Money ExactProduct(Money amount, std::int64_t count);
+
+// A field read into a typed variable: null is "Invalid use of Null" (94), text that is not a
+// number is a type mismatch, a number outside the type's range an overflow.
+std::int16_t ReadInt16(const FieldValue& v);
+std::int32_t ReadInt32(const FieldValue& v);
+Money ReadMoney(const FieldValue& v);
+std::string ReadText(const FieldValue& v);
+bool ReadBool(const FieldValue& v);
+
+}  // namespace vlx::calc::detail

@@ -1,0 +1,69 @@
+#include "worksheet.h"
+
+#include <string>
+
+#include "common/functions.h"
+#include "common/interaction.h"
+#include "operating_cost.h"
+#include "standby_charge.h"
+#include "values.h"
+
+namespace vlx::calc {
+
+TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool, bool bCurr) {
+  using namespace detail;
+  TBVars tb;
+  GuardVoid("PrintReports.CalcTBVars", [&] {
+    auto year = [&](const char* name) { return row.Field(std::string(name) + (bCurr ? "Cur" : "Plan")); };
+
+    const std::string costType = ReadText(row.Field("CostType"));
+    const bool salesperson = ReadBool(row.Field("Salesperson"));
+    tb.curSBCRate = SBCRate(costType, salesperson);
+
+    Money costBase;
+    if (salesperson) {
+      if (bCurr) {
+        costBase = CCurX(company.Field("AveCostCurr"));
+      } else {
+        const FieldValue plan = company.Field("AveCostPlan");
+        costBase = CCurX(plan) > Money() ? CCurX(plan) : ReadMoney(company.Field("AveCostCurr"));
+      }
+    } else {
+      costBase = CCurX(row.Field("Cost")) + CCurX(row.Field("GST")) + CCurX(row.Field("PST"));
+    }
+
+    const std::int16_t days = ReadInt16(year("DaysAvailable"));
+    const std::int32_t totalKm = ReadInt32(year("TotalKm"));
+    const std::int32_t personalKm = ReadInt32(year("PersonalKm"));
+    tb.sngSBCRedn = static_cast<float>(SBCRednRate(days, totalKm, personalKm).ToDouble());
+    tb.curRednKm = SBCRednDividend(days, totalKm, personalKm);
+    tb.curRednDivisor = SBCRednDivisor(days, totalKm, personalKm);
+    tb.sngMonths = SBCMonths(days);
+    tb.curSBC = SBCCalc1(costBase, static_cast<float>(tb.curSBCRate.ToDouble()), tb.sngSBCRedn,
+                         tb.sngMonths, costType);
+    tb.curSBCNet = SBCCalc2(tb.curSBC, ReadMoney(year("SBCReimb")));
+
+    const Money opReimb = ReadMoney(year("OpCostReimb"));
+    const Money actual = ReadMoney(year("ActualCost"));
+    tb.bOpCostZero = OpCostZero(totalKm, personalKm, opReimb, actual);
+    Money optional;
+    if (!tb.bOpCostZero) {
+      const bool useOptional = ReadBool(row.Field("UseOptionalCalc"));
+      tb.curOpCost = OpCostCalc1(salesperson, totalKm, personalKm, useOptional, tb.curSBC, bCurr);
+      tb.curOpCostNet = OpCostCalc2(tb.curOpCost, opReimb);
+      optional = OpCostCalc1Optional(salesperson, totalKm, personalKm, useOptional, tb.curSBC);
+    }
+    tb.curTB = tb.curSBCNet + tb.curOpCostNet;
+
+    if (!tb.bOpCostZero) {
+      tb.curOpCostKm = ExactProduct(OpCostRate(salesperson, bCurr), personalKm).RoundWhole();
+      const Money kmNet = tb.curOpCostKm - opReimb;
+      tb.curOpCostKmNet = kmNet > Money() ? kmNet : Money();
+    }
+    tb.curTBRegular = tb.curSBCNet + tb.curOpCostKmNet;
+    tb.bOptionalLower = optional < tb.curOpCostKm && !tb.bOpCostZero;
+  });
+  return tb;
+}
+
+}  // namespace vlx::calc
