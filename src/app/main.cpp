@@ -1,0 +1,58 @@
+// Veltrix: the program's entry.
+#include <QApplication>
+#include <QLocale>
+
+#include "common/locale.h"
+#include "common/settings.h"
+#include "shell/error_msg.h"
+#include "shell/main_scrn.h"
+#include "shell/qt_prompter.h"
+#include "shell/qt_settings.h"
+#include "shell/startup.h"
+
+namespace {
+
+// Number and date conventions of the user's system locale.
+vlx::Locale SystemLocale() {
+  QLocale sys = QLocale::system();
+  vlx::Locale l = vlx::Locale::English();
+  if (!sys.decimalPoint().isEmpty()) l.decimal = sys.decimalPoint().at(0).toLatin1();
+  if (!sys.groupSeparator().isEmpty()) {
+    char g = sys.groupSeparator().at(0).toLatin1();
+    l.grouping = g ? g : ' ';  // a non-Latin-1 separator (narrow space) groups with a blank
+  }
+  if (l.decimal == 0) l.decimal = '.';
+  if (l.grouping == l.decimal) l.grouping = l.decimal == '.' ? ',' : '.';
+  QString shortFmt = sys.dateFormat(QLocale::ShortFormat).toLower();
+  int d = int(shortFmt.indexOf('d')), m = int(shortFmt.indexOf('m')), y = int(shortFmt.indexOf('y'));
+  if (y >= 0 && y < d && y < m) l.dateOrder = vlx::DateOrder::YMD;
+  else if (d >= 0 && d < m) l.dateOrder = vlx::DateOrder::DMY;
+  return l;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Veltrix");
+
+  vlx::SetLocale(SystemLocale());
+  vlx::shell::QtSettingsStore settings;
+  vlx::SetSettingsStore(&settings);
+  vlx::shell::QtPrompter prompter;
+  vlx::SetPrompter(&prompter);
+  vlx::shell::ErrorReporter reporter;
+  vlx::SetFailureReporter(&reporter);
+
+  vlx::shell::Running running = vlx::shell::Main();
+  if (!running.main) return 0;
+  prompter.cleanup = [&running] {
+    if (running.lock) running.lock->unlock();
+  };
+  int code = app.exec();
+  delete running.main;
+  vlx::SetPrompter(nullptr);
+  vlx::SetFailureReporter(nullptr);
+  vlx::SetSettingsStore(nullptr);
+  return code;
+}

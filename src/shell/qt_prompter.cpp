@@ -1,0 +1,87 @@
+#include "shell/qt_prompter.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace vlx::shell {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+struct ButtonSpec {
+  QMessageBox::StandardButton button;
+  Answer answer;
+};
+
+std::vector<ButtonSpec> ButtonsOf(Buttons b) {
+  using M = QMessageBox;
+  switch (b) {
+    case Buttons::OK: return {{M::Ok, Answer::OK}};
+    case Buttons::OKCancel: return {{M::Ok, Answer::OK}, {M::Cancel, Answer::Cancel}};
+    case Buttons::YesNo: return {{M::Yes, Answer::Yes}, {M::No, Answer::No}};
+    case Buttons::YesNoCancel:
+      return {{M::Yes, Answer::Yes}, {M::No, Answer::No}, {M::Cancel, Answer::Cancel}};
+    case Buttons::AbortRetryIgnore:
+      return {{M::Abort, Answer::Abort}, {M::Retry, Answer::Retry}, {M::Ignore, Answer::Ignore}};
+    case Buttons::RetryCancel: return {{M::Retry, Answer::Retry}, {M::Cancel, Answer::Cancel}};
+  }
+  return {{M::Ok, Answer::OK}};
+}
+
+QMessageBox::Icon IconOf(Icon i) {
+  switch (i) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Exclamation: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Critical: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QWidget* Owner() {
+  if (QWidget* w = QApplication::activeModalWidget()) return w;
+  return QApplication::activeWindow();
+}
+
+}  // namespace
+
+Answer QtPrompter::Show(const MessageRequest& r) {
+  QMessageBox box(IconOf(r.icon), r.title.empty() ? Q(std::string(kAppTitle)) : Q(r.title),
+                  Q(r.text), QMessageBox::NoButton, Owner());
+  auto specs = ButtonsOf(r.buttons);
+  for (const auto& s : specs) box.addButton(s.button);
+  std::size_t def = r.defaultButton >= 0 && std::size_t(r.defaultButton) < specs.size()
+                        ? std::size_t(r.defaultButton) : 0;
+  box.setDefaultButton(specs[def].button);
+  // The close box answers as the platform's did: Cancel when offered, else the only button.
+  int clicked = box.exec();
+  for (const auto& s : specs)
+    if (clicked == s.button) return s.answer;
+  for (const auto& s : specs)
+    if (s.answer == Answer::Cancel) return s.answer;
+  return specs.size() == 1 ? specs[0].answer : Answer::Cancel;
+}
+
+std::optional<std::string> QtPrompter::Input(const InputRequest& r) {
+  bool ok = false;
+  QString text = QInputDialog::getText(Owner(), Q(r.title.empty() ? std::string(kAppTitle) : r.title),
+                                       Q(r.prompt), QLineEdit::Normal, Q(r.defaultText), &ok);
+  if (!ok) return std::nullopt;
+  return text.toStdString();
+}
+
+void QtPrompter::Beep() { QApplication::beep(); }
+
+void QtPrompter::EndProgram(int exitCode) {
+  if (cleanup) cleanup();
+  std::fflush(nullptr);
+  std::_Exit(exitCode);
+}
+
+}  // namespace vlx::shell
