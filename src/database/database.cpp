@@ -1,0 +1,228 @@
+#include "database.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "common/text.h"
+#include "database/recordset.h"
+#include "database/snapshot.h"
+
+namespace vlx::db {
+
+namespace {
+
+// Marks the file as ours (shown by file(1) and `PRAGMA application_id`): "VLX1".
+constexpr int kApplicationId = 0x564C5831;
+constexpr int kFormatVersion = 1;
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void CheckFolder(const std::string& path) {
+  struct stat st {};
+  std::string folder = FolderOf(path);
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw Failure(engine::kInvalidPath, "'" + folder + "' isn't a valid path.");
+}
+
+Raw ParseDefault(const Statement& s, int col) {
+  if (s.ColumnIsNull(col)) return {};
+  std::string t = Trim(s.ColumnText(col));
+  if (t.size() >= 2 && t.front() == '\'' && t.back() == '\'') {
+    std::string v;
+    for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+      v += t[i];
+      if (t[i] == '\'' && t[i + 1] == '\'') ++i;
+    }
+    return Raw::MakeText(v);
+  }
+  try {
+    std::size_t used = 0;
+    long long i = std::stoll(t, &used);
+    if (used == t.size()) return Raw::MakeInt(i);
+    double d = std::stod(t, &used);
+    if (used == t.size()) return Raw::MakeReal(d);
+  } catch (const std::exception&) {
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<StoredField> ReadFields(Connection& conn, std::string_view table) {
+  Statement s(conn, "SELECT name, type, dflt_value, pk FROM pragma_table_info(?)");
+  s.Bind(1, Raw::MakeText(std::string(table)));
+  std::vector<StoredField> fields;
+  int pkCount = 0;
+  while (s.Step()) {
+    StoredField f;
+    f.name = s.ColumnText(0);
+    f.declared = s.ColumnText(1);
+    auto ts = ParseDeclaredType(f.declared);
+    f.type = ts.type;
+    f.size = ts.size;
+    f.defaultValue = ParseDefault(s, 2);
+    f.recordNumber = s.ColumnInt(3) != 0 && UpperCase(Trim(f.declared)) == "INTEGER";
+    if (s.ColumnInt(3) != 0) ++pkCount;
+    fields.push_back(std::move(f));
+  }
+  if (fields.empty())
+    throw Failure(engine::kTableNotFound, "The database engine cannot find the input table or query '" +
+                                              std::string(table) + "'.");
+  // Only a lone INTEGER PRIMARY KEY is the rowid.
+  if (pkCount != 1)
+    for (auto& f : fields) f.recordNumber = false;
+  return fields;
+}
+
+Database::Database(std::string path, Access access) : path_(std::move(path)), access_(access) {}
+
+Database::~Database() {
+  conn_.reset();      // SQLite first,
+  presence_.reset();  // then the presence lock
+}
+
+void Database::Create(const std::string& path) {
+  CheckFolder(path);
+  Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  conn.Exec("PRAGMA journal_mode = DELETE");
+  conn.Exec("PRAGMA synchronous = FULL");
+  // Writing the header makes the file a database at once rather than an empty file.
+  conn.Exec("PRAGMA application_id = " + std::to_string(kApplicationId));
+  conn.Exec("PRAGMA user_version = " + std::to_string(kFormatVersion));
+}
+
+std::unique_ptr<Database> Database::Open(const std::string& path, Access access) {
+  CheckFolder(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw Failure(engine::kFileNotFound, "Could not find file '" + path + "'.");
+  if (!S_ISREG(st.st_mode))
+    throw Failure(engine::kNotADatabase, "Cannot open database '" + path + "'.  It is not a file.");
+
+  std::unique_ptr<Database> db(new Database(path, access));
+  db->presence_ = std::make_unique<PresenceLock>(SidecarPath(path));
+  if (access == Access::Shared) {
+    if (!db->presence_->WaitShared(BusyTimeout()))
+      throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");
+  } else if (!db->presence_->TryExclusive()) {
+    throw Failure(engine::kDatabaseInUse,
+                  "The database '" + path + "' is already in use by another person or process.  "
+                  "Before you can complete this operation, close the database.");
+  }
+
+  try {
+    db->conn_ = std::make_shared<Connection>(path, SQLITE_OPEN_READWRITE);
+    Connection& c = *db->conn_;
+    // The first read also rolls back a transaction that a crashed program left in its journal.
+    { Statement s(c, "SELECT count(*) FROM sqlite_master"); s.Step(); }
+    c.Exec("PRAGMA foreign_keys = OFF");
+    c.Exec("PRAGMA synchronous = FULL");
+    { Statement s(c, "PRAGMA journal_mode = DELETE"); s.Step(); }
+    // A file cut short still has a header that promises more pages than it holds.
+    Statement pc(c, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
+    pc.Step();
+    std::int64_t promised = pc.ColumnInt(0);
+    pc.Reset();
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0 && now.st_size < promised)
+      throw Failure(engine::kNotADatabase, "Cannot open database '" + path +
+                                               "'.  The file is damaged: it is shorter than its "
+                                               "header says (it may have been cut short).");
+  } catch (const Failure& f) {
+    if (f.number() == engine::kRecordLocked)
+      throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");
+    throw;
+  }
+  return db;
+}
+
+bool Database::TryExclusive() {
+  if (access_ == Access::Exclusive) return true;
+  return presence_->TryExclusive();
+}
+
+void Database::EndExclusive() {
+  if (access_ == Access::Exclusive) return;
+  presence_->TryShared();  // a holder of the exclusive lock can always step down
+}
+
+long Database::Execute(std::string_view sql, const Params& params) {
+  WriteTransaction tx(*conn_);
+  Statement s(*conn_, sql);
+  for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
+  while (s.Step()) {
+  }
+  long changed = conn_->Changes();
+  s.Reset();
+  tx.Commit();
+  return changed;
+}
+
+bool Database::TableExists(std::string_view name) {
+  Statement s(*conn_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+  s.Bind(1, Raw::MakeText(std::string(name)));
+  return s.Step();
+}
+
+std::vector<std::string> Database::TableNames() {
+  Statement s(*conn_,
+              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+              "ESCAPE '\\' ORDER BY rowid");
+  std::vector<std::string> names;
+  while (s.Step()) names.push_back(s.ColumnText(0));
+  return names;
+}
+
+std::vector<StoredField> Database::Fields(std::string_view table) { return ReadFields(*conn_, table); }
+
+std::unique_ptr<Recordset> Database::OpenRecordset(std::string_view sql, const Params& params) {
+  static const std::regex kSelect(
+      R"(^\s*SELECT\s+\*\s+FROM\s+("[^"]+"|\[[^\]]+\]|[A-Za-z_][A-Za-z0-9_]*)(?:\s+WHERE\s+(.*?))?(?:\s+ORDER\s+BY\s+(.*?))?\s*;?\s*$)",
+      std::regex::icase);
+  std::string text(sql);
+  std::smatch m;
+  if (!std::regex_match(text, m, kSelect))
+    throw Failure(err::kInvalidCall,
+                  "An updatable cursor needs \"SELECT * FROM table [WHERE ...] [ORDER BY ...]\": " + text);
+  std::string table = m[1].str();
+  if (table.front() == '"' || table.front() == '[') table = table.substr(1, table.size() - 2);
+  return std::make_unique<Recordset>(conn_, table, m[2].str(), params, m[3].str());
+}
+
+Snapshot Database::OpenSnapshot(std::string_view sql, const Params& params) {
+  Statement s(*conn_, sql);
+  for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
+  int n = s.ColumnCount();
+  std::vector<std::pair<std::string, std::string>> columns;
+  std::vector<int> types;
+  for (int c = 0; c < n; ++c) {
+    columns.emplace_back(s.ColumnTable(c), s.ColumnName(c));
+    types.push_back(ParseDeclaredType(s.ColumnDeclType(c)).type);
+  }
+  std::vector<std::vector<FieldValue>> rows;
+  Raw raw;
+  while (s.Step()) {
+    std::vector<FieldValue> row;
+    row.reserve(std::size_t(n));
+    for (int c = 0; c < n; ++c) {
+      s.ReadColumn(c, raw);
+      row.push_back(Decode(raw, types[std::size_t(c)]));
+    }
+    rows.push_back(std::move(row));
+  }
+  return Snapshot(std::move(columns), std::move(rows));
+}
+
+void Database::BeginTrans() { conn_->Exec("BEGIN IMMEDIATE"); }
+void Database::CommitTrans() { conn_->Exec("COMMIT"); }
+void Database::Rollback() {
+  if (conn_->InTransaction()) conn_->Exec("ROLLBACK");
+}
+
+}  // namespace vlx::db

@@ -1,0 +1,82 @@
+#pragma once
+// An open database file: one SQLite connection plus this program's presence on the file.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/field_value.h"
+#include "database/engine.h"
+#include "database/presence_lock.h"
+
+namespace vlx::db {
+
+class Recordset;
+class Snapshot;
+
+using Params = std::vector<FieldValue>;
+
+// A field as the file declares it.
+struct StoredField {
+  std::string name;
+  std::string declared;  // declared type text
+  int type = 0;          // type code read back from the declared type (0: unknown)
+  int size = 0;          // Text size
+  bool recordNumber = false;  // the table's INTEGER PRIMARY KEY (its rowid)
+  Raw defaultValue;      // the column default
+};
+
+// The fields of a table in stored order; 3078 when there is no such table.
+std::vector<StoredField> ReadFields(Connection& conn, std::string_view table);
+
+class Database {
+ public:
+  enum class Access { Shared, Exclusive };
+
+  // Creates a new empty database file (failure when it cannot be written).
+  static void Create(const std::string& path);
+  // Opens an existing file read-write.  Shared: waits briefly for another program's exclusive
+  // work, then fails with 3045 ("file already in use").  Exclusive: fails with 3196 while any
+  // other program has the file open.  3049 for a file that is not a database or is damaged.
+  static std::unique_ptr<Database> Open(const std::string& path, Access access = Access::Shared);
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  const std::string& Path() const { return path_; }
+  Access GetAccess() const { return access_; }
+  Connection& Conn() { return *conn_; }
+  std::shared_ptr<Connection> SharedConn() const { return conn_; }
+
+  // Work that needs the file alone (a structure rebuild): true when no other program has the
+  // file open; the lock then stays exclusive until EndExclusive.
+  bool TryExclusive();
+  void EndExclusive();
+
+  // Runs a statement (in a writing transaction unless one is open); returns the records changed.
+  long Execute(std::string_view sql, const Params& params = {});
+  bool TableExists(std::string_view name);
+  std::vector<std::string> TableNames();  // the program's tables, in the order the file lists them
+  std::vector<StoredField> Fields(std::string_view table);  // 3078 when the table is missing
+
+  // An updatable cursor over "SELECT * FROM <table> [WHERE ...] [ORDER BY ...]".  The WHERE
+  // text comes from the program and takes "?" parameters for every value; the ORDER BY is a
+  // list of field names, each optionally ASC or DESC.
+  std::unique_ptr<Recordset> OpenRecordset(std::string_view sql, const Params& params = {});
+  // A read-only copy of the rows of any SELECT.
+  Snapshot OpenSnapshot(std::string_view sql, const Params& params = {});
+
+  // A transaction around several writes (the old engine's workspace transaction).
+  void BeginTrans();
+  void CommitTrans();
+  void Rollback();
+
+ private:
+  Database(std::string path, Access access);
+  std::string path_;
+  Access access_;
+  std::unique_ptr<PresenceLock> presence_;
+  std::shared_ptr<Connection> conn_;
+};
+
+}  // namespace vlx::db

@@ -1,0 +1,268 @@
+#include "engine.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "common/text.h"
+
+namespace vlx::db {
+
+namespace {
+std::atomic<int> gBusyTimeoutMs{5000};
+
+// The text between the first pair of quotes or after the last ": " of a SQLite message.
+std::string NameIn(std::string_view message) {
+  auto colon = message.rfind(": ");
+  if (colon == std::string_view::npos) return std::string(message);
+  return std::string(message.substr(colon + 2));
+}
+}  // namespace
+
+void SetBusyTimeout(int milliseconds) { gBusyTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
+int BusyTimeout() { return gBusyTimeoutMs; }
+
+std::string Quote(std::string_view identifier) {
+  std::string q = "\"";
+  for (char c : identifier) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  q += '"';
+  return q;
+}
+
+Failure MapSqliteError(int rc, int extended, std::string_view message, std::string_view path) {
+  using namespace engine;
+  std::string msg(message);
+  std::string file(path);
+  switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return Failure(kRecordLocked,
+                     "Couldn't update; currently locked by another user of '" + file + "'.");
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return Failure(kNotADatabase, "Cannot open database '" + file +
+                                        "'.  It may not be a database that Veltrix recognizes, "
+                                        "or the file may be corrupt.  (" + msg + ")");
+    case SQLITE_READONLY:
+      return Failure(kReadOnly, "Cannot update.  Database or object is read-only.  (" + msg + ")");
+    case SQLITE_CANTOPEN:
+      return Failure(kCannotOpenFile, "Cannot open the file '" + file +
+                                          "'.  The folder may be read-only, or you may not have "
+                                          "permission to use it.  (" + msg + ")");
+    case SQLITE_FULL: return Failure(kDiskFull, "Not enough space on disk.");
+    case SQLITE_IOERR: return Failure(kDiskIo, "Disk or network error.  (" + msg + ")");
+    case SQLITE_CONSTRAINT:
+      if (extended == SQLITE_CONSTRAINT_PRIMARYKEY || extended == SQLITE_CONSTRAINT_UNIQUE ||
+          extended == SQLITE_CONSTRAINT_ROWID)
+        return Failure(kDuplicateKey,
+                       "The changes you requested to the table were not successful because they "
+                       "would create duplicate values in the record number.  (" + msg + ")");
+      if (extended == SQLITE_CONSTRAINT_CHECK) {
+        std::string name = NameIn(msg);
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, "_size") == 0)
+          return Failure(kFieldTooSmall, "The field '" + name.substr(0, name.size() - 5) +
+                                             "' is too small to accept the amount of data you "
+                                             "attempted to add.");
+        return Failure(kConversionError, "Data type conversion error.  (" + msg + ")");
+      }
+      return Failure(kReserved, msg);
+    case SQLITE_MISMATCH: return Failure(kConversionError, "Data type conversion error.");
+    case SQLITE_ERROR:
+      if (msg.rfind("no such table", 0) == 0)
+        return Failure(kTableNotFound, "The database engine cannot find the input table or query '" +
+                                           NameIn(msg) + "'.");
+      if (msg.rfind("no such column", 0) == 0 || msg.find("has no column named") != std::string::npos)
+        return Failure(kFieldNotFound, "Too few parameters: the field '" + NameIn(msg) +
+                                           "' does not exist.");
+      if (msg.rfind("table", 0) == 0 && msg.find("already exists") != std::string::npos)
+        return Failure(kTableExists, msg);
+      return Failure(kReserved, msg);
+    default: return Failure(kReserved, msg);
+  }
+}
+
+bool IsStatementLevel(const Failure& f) {
+  using namespace engine;
+  switch (f.number()) {
+    case kReserved: case kTableExists: case kDuplicateKey: case kFieldNotFound:
+    case kTableNotFound: case kFieldTooSmall: case kConversionError: case kNumericOverflow:
+      return true;
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Connection::Connection(const std::string& path, int flags) : path_(path) {
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+  if (rc != SQLITE_OK) {
+    Failure f = db_ ? Error(rc) : MapSqliteError(rc, rc, sqlite3_errstr(rc), path);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw f;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, BusyTimeout());
+}
+
+Connection::~Connection() {
+  // close_v2: a cursor's statement that outlives the connection finishes the close later.
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Failure Connection::Error(int rc, std::string_view what) const {
+  std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if (db_ && (rc & 0xff) == SQLITE_CANTOPEN) {
+    int e = sqlite3_system_errno(db_);
+    if (e) msg += std::string(": ") + std::strerror(e);
+  }
+  if (!what.empty()) msg = std::string(what) + ": " + msg;
+  return MapSqliteError(rc, db_ ? sqlite3_extended_errcode(db_) : rc, msg, path_);
+}
+
+void Connection::Throw(int rc, std::string_view what) const { throw Error(rc, what); }
+
+void Connection::Exec(std::string_view sql) {
+  std::string s(sql);
+  int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) Throw(rc);
+}
+
+bool Connection::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
+std::int64_t Connection::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+int Connection::Changes() const { return sqlite3_changes(db_); }
+
+// ---------------------------------------------------------------------------------------------
+
+Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), int(sql.size()), &stmt_, &tail);
+  if (rc != SQLITE_OK) conn.Throw(rc);
+  // One statement at a time: text after it is refused rather than silently dropped or run.
+  std::string_view rest(tail, std::size_t(sql.data() + sql.size() - tail));
+  bool trailing = rest.find_first_not_of(" \t\r\n;") != std::string_view::npos;
+  if (!stmt_ || trailing) {
+    std::string what = stmt_ ? "Characters found after end of SQL statement: "
+                             : "Invalid SQL statement: ";
+    sqlite3_finalize(stmt_);
+    stmt_ = nullptr;
+    throw Failure(engine::kReserved, what + std::string(sql));
+  }
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    sqlite3_finalize(stmt_);
+    conn_ = o.conn_;
+    stmt_ = o.stmt_;
+    o.stmt_ = nullptr;
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::Bind(int index, const Raw& v) {
+  int rc = SQLITE_OK;
+  switch (v.kind) {
+    case Raw::Null: rc = sqlite3_bind_null(stmt_, index); break;
+    case Raw::Int: rc = sqlite3_bind_int64(stmt_, index, v.i); break;
+    case Raw::Real: rc = sqlite3_bind_double(stmt_, index, v.d); break;
+    case Raw::Text:
+      rc = sqlite3_bind_text64(stmt_, index, v.s.data(), v.s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+      break;
+    case Raw::Blob: rc = sqlite3_bind_blob64(stmt_, index, v.s.data(), v.s.size(), SQLITE_TRANSIENT); break;
+  }
+  if (rc != SQLITE_OK) conn_->Throw(rc);
+}
+
+bool Statement::Step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  Failure f = conn_->Error(rc);
+  sqlite3_reset(stmt_);
+  throw f;
+}
+
+void Statement::Reset() { sqlite3_reset(stmt_); }
+int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+std::string Statement::ColumnName(int col) const {
+  const char* n = sqlite3_column_name(stmt_, col);
+  return n ? n : "";
+}
+std::string Statement::ColumnDeclType(int col) const {
+  const char* n = sqlite3_column_decltype(stmt_, col);
+  return n ? n : "";
+}
+std::string Statement::ColumnTable(int col) const {
+  const char* n = sqlite3_column_table_name(stmt_, col);
+  return n ? n : "";
+}
+
+void Statement::ReadColumn(int col, Raw& out) const {
+  switch (sqlite3_column_type(stmt_, col)) {
+    case SQLITE_NULL: out.kind = Raw::Null; break;
+    case SQLITE_INTEGER:
+      out.kind = Raw::Int;
+      out.i = sqlite3_column_int64(stmt_, col);
+      break;
+    case SQLITE_FLOAT:
+      out.kind = Raw::Real;
+      out.d = sqlite3_column_double(stmt_, col);
+      break;
+    case SQLITE_TEXT: {
+      out.kind = Raw::Text;
+      auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+      out.s.assign(p ? p : "", std::size_t(sqlite3_column_bytes(stmt_, col)));
+      break;
+    }
+    default: {
+      out.kind = Raw::Blob;
+      auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+      out.s.assign(p ? p : "", std::size_t(sqlite3_column_bytes(stmt_, col)));
+      break;
+    }
+  }
+}
+
+std::int64_t Statement::ColumnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+std::string Statement::ColumnText(int col) const {
+  auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  return p ? std::string(p, std::size_t(sqlite3_column_bytes(stmt_, col))) : std::string();
+}
+bool Statement::ColumnIsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+
+// ---------------------------------------------------------------------------------------------
+
+WriteTransaction::WriteTransaction(Connection& conn) : conn_(conn) {
+  if (conn.InTransaction()) {
+    static std::atomic<unsigned> counter{0};
+    savepoint_ = "vlx_sp" + std::to_string(++counter);
+    conn.Exec("SAVEPOINT " + savepoint_);
+  } else {
+    conn.Exec("BEGIN IMMEDIATE");
+  }
+}
+
+WriteTransaction::~WriteTransaction() {
+  if (done_) return;
+  // A failed statement may already have ended the transaction; then there is nothing to undo.
+  if (savepoint_.empty()) {
+    if (conn_.InTransaction()) sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    std::string sql = "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_;
+    sqlite3_exec(conn_.handle(), sql.c_str(), nullptr, nullptr, nullptr);
+  }
+}
+
+void WriteTransaction::Commit() {
+  conn_.Exec(savepoint_.empty() ? std::string("COMMIT") : "RELEASE " + savepoint_);
+  done_ = true;
+}
+
+}  // namespace vlx::db

@@ -1,0 +1,463 @@
+#include "recordset.h"
+
+#include <unordered_set>
+
+#include "common/text.h"
+
+namespace vlx::db {
+
+struct Recordset::Shape {
+  std::vector<StoredField> fields;
+  std::unordered_map<std::string, int> index;  // folded name -> position
+  std::string quotedTable;
+  std::string readSql;
+};
+
+struct Recordset::Keyset {
+  std::vector<std::int64_t> ids;
+  std::vector<bool> deleted;
+  long gone = 0;
+  mutable std::unordered_map<std::int64_t, long> position;  // built on first use
+  mutable bool indexed = false;
+
+  void Append(std::int64_t id) {
+    ids.push_back(id);
+    deleted.push_back(false);
+    if (indexed) position[id] = long(ids.size()) - 1;
+  }
+};
+
+namespace {
+
+Failure NoCurrentRecord() { return Failure(engine::kNoCurrentRecord, "No current record."); }
+Failure RecordDeleted() { return Failure(engine::kRecordDeleted, "Record is deleted."); }
+Failure NotEditing() {
+  return Failure(engine::kUpdateWithoutEdit, "Update or CancelUpdate without AddNew or Edit.");
+}
+
+bool IsIdentChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredField>& fields) {
+  auto syntax = [&] {
+    return Failure(engine::kOrderBySyntax,
+                   "Syntax error in ORDER BY clause: '" + std::string(orderBy) + "'.");
+  };
+  std::string out;
+  std::size_t i = 0;
+  auto skipBlanks = [&] {
+    while (i < orderBy.size() && (orderBy[i] == ' ' || orderBy[i] == '\t')) ++i;
+  };
+  skipBlanks();
+  if (i == orderBy.size()) return out;
+  for (;;) {
+    skipBlanks();
+    std::string name;
+    if (i < orderBy.size() && (orderBy[i] == '[' || orderBy[i] == '"')) {
+      char close = orderBy[i] == '[' ? ']' : '"';
+      auto end = orderBy.find(close, i + 1);
+      if (end == std::string_view::npos) throw syntax();
+      name = std::string(orderBy.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      std::size_t start = i;
+      while (i < orderBy.size() && (IsIdentChar(orderBy[i]) || orderBy[i] == '.')) ++i;
+      name = std::string(orderBy.substr(start, i - start));
+      // "Employee.Name": the table part is redundant on a one-table cursor.
+      if (auto dot = name.rfind('.'); dot != std::string::npos) name = name.substr(dot + 1);
+    }
+    if (name.empty()) throw syntax();
+    const StoredField* f = nullptr;
+    for (const auto& sf : fields)
+      if (EqualsNoCase(sf.name, name)) f = &sf;
+    if (!f)
+      throw Failure(engine::kFieldNotFound,
+                    "Too few parameters: the field '" + name + "' does not exist.");
+    skipBlanks();
+    std::string dir;
+    std::size_t start = i;
+    while (i < orderBy.size() && IsIdentChar(orderBy[i])) ++i;
+    std::string word = UpperCase(orderBy.substr(start, i - start));
+    if (word == "DESC") dir = " DESC";
+    else if (!word.empty() && word != "ASC") throw syntax();
+    if (!out.empty()) out += ", ";
+    out += Quote(f->name);
+    if (f->type == type::kText || f->type == type::kMemo) out += " COLLATE NOCASE";
+    out += dir;
+    skipBlanks();
+    if (i == orderBy.size()) break;
+    if (orderBy[i] != ',') throw syntax();
+    ++i;
+  }
+  return out;
+}
+
+Recordset::Recordset(const std::shared_ptr<Connection>& conn, std::string table, std::string where,
+                     Params params, std::string orderBy)
+    : conn_(conn), table_(std::move(table)), where_(std::move(where)), params_(std::move(params)) {
+  auto shape = std::make_shared<Shape>();
+  shape->fields = ReadFields(*conn, table_);
+  for (std::size_t i = 0; i < shape->fields.size(); ++i)
+    shape->index.emplace(FoldCase(shape->fields[i].name), int(i));
+  shape->quotedTable = Quote(table_);
+  shape->readSql = "SELECT * FROM " + shape->quotedTable + " WHERE rowid = ?";
+  shape_ = shape;
+  orderBy_ = CheckedOrderBy(orderBy, shape_->fields);
+  LoadKeyset();
+  if (RecordCount() > 0) MoveFrom(0, +1);
+}
+
+Recordset::Recordset(const Recordset& o)
+    : FieldSource(o), conn_(o.conn_), table_(o.table_), where_(o.where_), params_(o.params_),
+      orderBy_(o.orderBy_), shape_(o.shape_), keys_(o.keys_), pos_(o.pos_),
+      currentValid_(o.currentValid_), current_(o.current_), noMatch_(false),
+      lastModified_(o.lastModified_), hasLastModified_(o.hasLastModified_) {}
+
+Recordset::~Recordset() = default;
+
+std::shared_ptr<Connection> Recordset::Conn() const {
+  auto c = conn_.lock();
+  if (!c) throw Failure(engine::kObjectInvalid, "Object invalid or no longer set.");
+  return c;
+}
+
+void Recordset::LoadKeyset() {
+  auto conn = Conn();
+  std::string sql = "SELECT rowid FROM " + shape_->quotedTable;
+  if (!where_.empty()) sql += " WHERE (" + where_ + ")";
+  sql += " ORDER BY " + (orderBy_.empty() ? std::string() : orderBy_ + ", ") + "rowid";
+  Statement s(*conn, sql);
+  for (std::size_t i = 0; i < params_.size(); ++i) s.Bind(int(i) + 1, params_[i]);
+  auto keys = std::make_shared<Keyset>();
+  while (s.Step()) keys->ids.push_back(s.ColumnInt(0));
+  keys->deleted.assign(keys->ids.size(), false);
+  keys_ = std::move(keys);
+  pos_ = -1;
+  currentValid_ = false;
+}
+
+int Recordset::FieldIndex(std::string_view name) const {
+  auto it = shape_->index.find(FoldCase(name));
+  if (it == shape_->index.end())
+    throw Failure(engine::kItemNotFound, "Item not found in this collection.");
+  return it->second;
+}
+
+const std::vector<StoredField>& Recordset::Fields() const { return shape_->fields; }
+long Recordset::RecordCount() const { return long(keys_->ids.size()) - keys_->gone; }
+
+bool Recordset::BOF() const { return RecordCount() == 0 || pos_ < 0; }
+bool Recordset::Eof() const { return RecordCount() == 0 || pos_ >= long(keys_->ids.size()); }
+bool Recordset::HasCurrent() const {
+  return !BOF() && !Eof() && !keys_->deleted[std::size_t(pos_)] && currentValid_;
+}
+
+bool Recordset::ReadAt(long pos) {
+  auto conn = Conn();
+  if (!readStmt_) readStmt_ = Statement(*conn, shape_->readSql);
+  readStmt_.Reset();
+  readStmt_.Bind(1, Raw::MakeInt(keys_->ids[std::size_t(pos)]));
+  bool found = readStmt_.Step();
+  if (found) {
+    std::size_t n = shape_->fields.size();
+    current_.resize(n);
+    for (std::size_t c = 0; c < n; ++c) readStmt_.ReadColumn(int(c), current_[c]);
+  }
+  readStmt_.Reset();
+  return found;
+}
+
+void Recordset::MarkGone(long pos) {
+  if (!keys_->deleted[std::size_t(pos)]) {
+    keys_->deleted[std::size_t(pos)] = true;
+    ++keys_->gone;
+  }
+}
+
+void Recordset::MoveFrom(long start, int step) {
+  mode_ = EditMode::None;
+  long n = long(keys_->ids.size());
+  for (long p = start; p >= 0 && p < n; p += step) {
+    if (keys_->deleted[std::size_t(p)]) continue;
+    if (ReadAt(p)) {
+      pos_ = p;
+      currentValid_ = true;
+      return;
+    }
+    MarkGone(p);  // deleted by another user since the keyset was built
+  }
+  pos_ = step > 0 ? n : -1;
+  currentValid_ = false;
+}
+
+void Recordset::MoveFirst() {
+  if (RecordCount() == 0) throw NoCurrentRecord();
+  MoveFrom(0, +1);
+}
+
+void Recordset::MoveLast() {
+  if (RecordCount() == 0) throw NoCurrentRecord();
+  MoveFrom(long(keys_->ids.size()) - 1, -1);
+}
+
+void Recordset::MoveNext() {
+  if (Eof()) throw NoCurrentRecord();
+  MoveFrom(pos_ + 1, +1);
+}
+
+void Recordset::MovePrevious() {
+  if (BOF()) throw NoCurrentRecord();
+  MoveFrom(pos_ - 1, -1);
+}
+
+void Recordset::RequireCurrent() const {
+  if (BOF() || Eof()) throw NoCurrentRecord();
+  if (keys_->deleted[std::size_t(pos_)]) throw RecordDeleted();
+  if (!currentValid_) throw NoCurrentRecord();
+}
+
+FieldValue Recordset::Field(std::string_view name) const {
+  int i = FieldIndex(name);
+  const StoredField& f = shape_->fields[std::size_t(i)];
+  if (mode_ != EditMode::None) return Decode(buffer_[std::size_t(i)], f.type);
+  RequireCurrent();
+  return Decode(current_[std::size_t(i)], f.type);
+}
+
+void Recordset::SetField(std::string_view name, const FieldValue& value) {
+  if (mode_ == EditMode::None) throw NotEditing();
+  int i = FieldIndex(name);
+  const StoredField& f = shape_->fields[std::size_t(i)];
+  if (f.recordNumber)
+    throw Failure(engine::kFieldCannotBeUpdated, "Field '" + f.name + "' cannot be updated.");
+  buffer_[std::size_t(i)] = f.type ? EncodeForField(value, f.type, f.size, f.name) : EncodeNatural(value);
+  dirty_[std::size_t(i)] = true;
+}
+
+void Recordset::AddNew() {
+  Conn();
+  buffer_.clear();
+  for (const auto& f : shape_->fields) buffer_.push_back(f.defaultValue);
+  dirty_.assign(buffer_.size(), false);
+  mode_ = EditMode::AddNew;
+}
+
+void Recordset::Edit() {
+  Conn();
+  mode_ = EditMode::None;
+  RequireCurrent();
+  buffer_ = current_;
+  dirty_.assign(buffer_.size(), false);
+  mode_ = EditMode::Edit;
+}
+
+void Recordset::CancelUpdate() {
+  if (mode_ == EditMode::None) throw NotEditing();
+  mode_ = EditMode::None;
+}
+
+void Recordset::Update() {
+  if (mode_ == EditMode::None) throw NotEditing();
+  auto conn = Conn();
+  const auto& fields = shape_->fields;
+  if (mode_ == EditMode::AddNew) {
+    std::string cols, marks;
+    std::vector<const Raw*> values;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (!dirty_[i]) continue;
+      cols += (cols.empty() ? "" : ", ") + Quote(fields[i].name);
+      marks += marks.empty() ? "?" : ", ?";
+      values.push_back(&buffer_[i]);
+    }
+    std::string sql = "INSERT INTO " + shape_->quotedTable +
+                      (cols.empty() ? " DEFAULT VALUES" : " (" + cols + ") VALUES (" + marks + ")");
+    WriteTransaction tx(*conn);
+    Statement s(*conn, sql);
+    for (std::size_t k = 0; k < values.size(); ++k) s.Bind(int(k) + 1, *values[k]);
+    s.Step();
+    std::int64_t id = conn->LastInsertRowid();
+    tx.Commit();
+    keys_->Append(id);  // new records join the keyset at its end
+    lastModified_ = id;
+    hasLastModified_ = true;
+    mode_ = EditMode::None;
+    return;
+  }
+
+  // Edit: write only if the record still holds what this cursor read.
+  std::int64_t id = keys_->ids[std::size_t(pos_)];
+  WriteTransaction tx(*conn);
+  std::vector<Raw> stored = current_;
+  bool exists = ReadAt(pos_);
+  std::vector<Raw> fresh = current_;
+  current_ = std::move(stored);
+  if (!exists) {
+    mode_ = EditMode::None;
+    MarkGone(pos_);
+    currentValid_ = false;
+    throw Failure(engine::kRecordDeleted,
+                  "Record is deleted.  Another user deleted this record; your changes were not saved.");
+  }
+  if (fresh != current_) {
+    mode_ = EditMode::None;
+    current_ = std::move(fresh);  // the caller sees the other user's values from now on
+    throw Failure(engine::kDataChanged,
+                  "Another user changed this record since you read it, so your changes were not "
+                  "saved.  The record now shows the other user's changes.");
+  }
+  std::string sets;
+  std::vector<const Raw*> values;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!dirty_[i]) continue;
+    sets += (sets.empty() ? "" : ", ") + Quote(fields[i].name) + " = ?";
+    values.push_back(&buffer_[i]);
+  }
+  if (!sets.empty()) {
+    Statement s(*conn, "UPDATE " + shape_->quotedTable + " SET " + sets + " WHERE rowid = ?");
+    int k = 1;
+    for (const Raw* v : values) s.Bind(k++, *v);
+    s.Bind(k, Raw::MakeInt(id));
+    s.Step();
+  }
+  tx.Commit();
+  mode_ = EditMode::None;
+  lastModified_ = id;
+  hasLastModified_ = true;
+  if (!ReadAt(pos_)) {
+    MarkGone(pos_);
+    currentValid_ = false;
+  }
+}
+
+void Recordset::Delete() {
+  auto conn = Conn();
+  mode_ = EditMode::None;
+  RequireCurrent();
+  std::int64_t id = keys_->ids[std::size_t(pos_)];
+  WriteTransaction tx(*conn);
+  Statement s(*conn, "DELETE FROM " + shape_->quotedTable + " WHERE rowid = ?");
+  s.Bind(1, Raw::MakeInt(id));
+  s.Step();
+  bool deleted = conn->Changes() > 0;
+  tx.Commit();
+  MarkGone(pos_);
+  currentValid_ = false;
+  if (!deleted) throw RecordDeleted();
+}
+
+bool Recordset::FindFrom(long start, std::string_view condition, const std::vector<Raw>& params) {
+  auto conn = Conn();
+  mode_ = EditMode::None;
+  Statement s(*conn, "SELECT rowid FROM " + shape_->quotedTable + " WHERE (" +
+                         std::string(condition) + ")");
+  for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
+  std::unordered_set<std::int64_t> matching;
+  while (s.Step()) matching.insert(s.ColumnInt(0));
+  s.Reset();
+  std::vector<Raw> saved = current_;
+  long n = long(keys_->ids.size());
+  for (long p = std::max(start, 0L); p < n; ++p) {
+    if (keys_->deleted[std::size_t(p)] || !matching.count(keys_->ids[std::size_t(p)])) continue;
+    if (ReadAt(p)) {
+      pos_ = p;
+      currentValid_ = true;
+      noMatch_ = false;
+      return true;
+    }
+    MarkGone(p);
+  }
+  current_ = std::move(saved);
+  noMatch_ = true;
+  return false;
+}
+
+std::pair<std::string, Raw> Recordset::EqualsCondition(std::string_view field,
+                                                       const FieldValue& value) const {
+  const StoredField& f = shape_->fields[std::size_t(FieldIndex(field))];
+  Raw v;
+  try {
+    v = f.type ? EncodeForField(value, f.type, f.size, f.name) : EncodeNatural(value);
+  } catch (const Failure&) {
+    v = EncodeNatural(value);  // a value the field cannot hold matches nothing stored
+  }
+  std::string cond = Quote(f.name) + (v.IsNull() ? " IS ?" : " = ?");
+  if (f.type == type::kText || f.type == type::kMemo) cond += " COLLATE NOCASE";
+  return {cond, v};
+}
+
+bool Recordset::FindFirst(std::string_view field, const FieldValue& value) {
+  auto [cond, v] = EqualsCondition(field, value);
+  return FindFrom(0, cond, {v});
+}
+
+bool Recordset::FindNext(std::string_view field, const FieldValue& value) {
+  auto [cond, v] = EqualsCondition(field, value);
+  return FindFrom(pos_ + 1, cond, {v});
+}
+
+bool Recordset::FindFirstWhere(std::string_view condition, const Params& params) {
+  std::vector<Raw> raw;
+  for (const auto& p : params) raw.push_back(EncodeNatural(p));
+  return FindFrom(0, condition, raw);
+}
+
+long Recordset::PositionOf(Bookmark b) const {
+  if (!keys_->indexed) {
+    keys_->position.clear();
+    for (std::size_t i = 0; i < keys_->ids.size(); ++i) keys_->position[keys_->ids[i]] = long(i);
+    keys_->indexed = true;
+  }
+  auto it = keys_->position.find(b);
+  return it == keys_->position.end() ? -1 : it->second;
+}
+
+Recordset::Bookmark Recordset::GetBookmark() const {
+  RequireCurrent();
+  return keys_->ids[std::size_t(pos_)];
+}
+
+void Recordset::SetBookmark(Bookmark b) {
+  Conn();
+  long p = PositionOf(b);
+  if (p < 0) throw Failure(engine::kInvalidBookmark, "Not a valid bookmark.");
+  mode_ = EditMode::None;
+  if (keys_->deleted[std::size_t(p)]) throw RecordDeleted();
+  if (!ReadAt(p)) {
+    MarkGone(p);
+    throw RecordDeleted();
+  }
+  pos_ = p;
+  currentValid_ = true;
+}
+
+Recordset::Bookmark Recordset::LastModified() const {
+  if (!hasLastModified_) throw NoCurrentRecord();
+  return lastModified_;
+}
+
+std::unique_ptr<Recordset> Recordset::Clone() const {
+  Conn();
+  return std::unique_ptr<Recordset>(new Recordset(*this));
+}
+
+void Recordset::Requery() {
+  mode_ = EditMode::None;
+  LoadKeyset();
+  if (RecordCount() > 0) MoveFrom(0, +1);
+}
+
+void Recordset::Refresh() {
+  mode_ = EditMode::None;
+  if (BOF() || Eof() || keys_->deleted[std::size_t(pos_)]) return;
+  if (ReadAt(pos_)) {
+    currentValid_ = true;
+  } else {
+    MarkGone(pos_);
+    currentValid_ = false;
+  }
+}
+
+}  // namespace vlx::db
