@@ -4,6 +4,7 @@
 
 #include "common/locale.h"
 #include "common/settings.h"
+#include "database/shared_state.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -46,11 +47,14 @@ int main(int argc, char** argv) {
 
   vlx::shell::Running running = vlx::shell::Main();
   if (!running.main) return 0;
+  // Ending at once still closes the database and frees the place of the running copy.
   prompter.cleanup = [&running] {
+    vlx::db::CloseDatabase();
     if (running.lock) running.lock->unlock();
   };
   int code = app.exec();
   delete running.main;
+  vlx::db::CloseDatabase();
   vlx::SetPrompter(nullptr);
   vlx::SetFailureReporter(nullptr);
   vlx::SetSettingsStore(nullptr);

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "common/interaction.h"
-#include "shell/app_info.h"
+#include "database/shared_state.h"
 
 namespace vlx::shell {
 namespace {
@@ -50,7 +50,7 @@ QString SystemInformation() {
                        .arg(s->logicalDotsPerInch()));
   if (lines.isEmpty()) return {};
   add("Qt version", QString::fromLatin1(qVersion()));
-  add("Program folder", ProgramFolder());
+  add("Program folder", QString::fromStdString(db::ProgramFolder()));
   return lines.join('\n');
 }
 
@@ -67,8 +67,8 @@ About::About(QWidget* owner) : QDialog(owner) {
         "Calculates and reports automobile taxable benefits for Canadian federal and "
         "provincial jurisdictions.");
     lblDescription->setWordWrap(true);
-    lblVersion = new QLabel(QString::fromStdString("Build # " + AppRevision() + "    " +
-                                                   AppExeDate()));
+    lblVersion = new QLabel(QString::fromStdString("Build # " + db::AppRevision() + "    " +
+                                                   db::AppExeDate()));
     cmdOK = new QPushButton("OK");
     cmdOK->setObjectName("cmdOK");
     cmdOK->setDefault(true);

@@ -1,32 +1,16 @@
 #pragma once
-// Where the program keeps its files, and what it says about itself.
+// Where the program finds its help pages.  The data files' names (strDbFile, strIniFile, ...)
+// and the version texts live with the shared state in database/shared_state.h.
 #include <QString>
 #include <string>
 
 namespace vlx::shell {
 
-inline constexpr int kVersionMajor = 1;
-inline constexpr int kVersionMinor = 2;
-inline constexpr int kVersionRevision = 27;
-
-// The folder holding the data files: VELTRIX_HOME when set (tests, several data sets), else the
-// program's own folder.
-QString ProgramFolder();
 // The folder of the executable itself; the help pages travel beside it.
 QString ExecutableFolder();
-
-// File names built from the product prefix and the year, in the program folder.
-std::string DatabaseFileName();   // .../Vlx1999.mdb
-std::string DiagnosticsName();    // .../Vlx99W.ini: application name of the diagnostics switch
-std::string HelpFileName();       // <executable folder>/help/index.html
-
-// The diagnostics switch's application name and the help file; set by Main.
-extern std::string strIniFile;
+// <executable folder>/help/index.html: our HTML help in place of the old help file.
+std::string HelpFileName();
+// The help file the Help menu opens; empty: no help associated.  Set by Main.
 extern std::string strHelpFile;
-
-// "1.2.27".
-std::string AppRevision();
-// The program file's last-modified date in the medium date form; empty when unreadable.
-std::string AppExeDate();
 
 }  // namespace vlx::shell

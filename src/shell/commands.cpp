@@ -1,26 +1,314 @@
-// The data commands of the main window.  Waiting for the database layer: until then the data
-// commands stay disabled.
+// The main window's commands on the data: editors, pickers, deletes; and the window hooks of
+// the shared cursors.
+#include <QListWidget>
+#include <algorithm>
+#include <vector>
+
+#include "common/functions.h"
+#include "common/interaction.h"
+#include "common/text.h"
+#include "database/shared_state.h"
 #include "shell/data.h"
+#include "shell/hooks.h"
 #include "shell/main_scrn.h"
+#include "shell/pickers.h"
 
 namespace vlx::shell {
+namespace {
 
-bool DataCommandsAvailable() { return false; }
-void SetTableNames() {}
-void OpenDatabaseForShell() {}
-void SaveCurrentCompanyOnExit() {}
+bool NoCurrent(const std::unique_ptr<db::Recordset>& rs) { return !rs || !rs->HasCurrent(); }
+bool NoCompany() { return NoCurrent(db::rsCompany); }
+bool NoEmployee() { return NoCurrent(db::rsEmployee); }
 
-void MainScrn::mnuCompanyNew_Click() {}
-void MainScrn::mnuCompanyEdit_Click() {}
-void MainScrn::mnuCompanySelect_Click() {}
-void MainScrn::mnuCompanyDelete_Click() {}
-void MainScrn::mnuEmployeeNew_Click() {}
-void MainScrn::mnuEmployeeEdit_Click() {}
-void MainScrn::mnuEmployeeSelect_Click() {}
-void MainScrn::mnuEmployeeDelete_Click() {}
-void MainScrn::lblEmployee_click() {}
-void MainScrn::mnuVehiclesNew_Click() {}
-void MainScrn::mnuVehiclesEdit_Click() {}
-void MainScrn::mnuVehiclesDelete_Click() {}
+QWidget* Frame(EditorWindow* e) {
+  QWidget* w = e->Window();
+  return w->parentWidget() ? w->parentWidget() : w;
+}
+
+// LoadFields, and the editor is hidden when there is no record left to load.
+void ReloadOrHide(EditorKind kind) {
+  if (EditorWindow* e = LoadedEditor(kind))
+    if (!e->LoadFields()) Frame(e)->hide();
+}
+
+void Reload(EditorWindow* e) {
+  e->LoadFields();
+  e->ConfigureForm();
+  e->FormatData();
+}
+
+// After a delete the cursor stands on nothing: the next record, or the last when none follows.
+void MoveAfterDelete(db::Recordset& rs) {
+  if (rs.RecordCount() == 0) return;
+  rs.MoveNext();
+  if (rs.Eof() && rs.RecordCount() > 0) rs.MoveLast();
+}
+
+// The cursors tell the windows what changed.
+class WindowHooks : public db::ShellWindows {
+ public:
+  void SetMainCaption(const std::string& caption) override {
+    if (MainScrn* m = MainScrn::Instance()) m->setWindowTitle(QString::fromStdString(caption));
+  }
+  void ShowEmployee(const std::string& name, const std::string& count) override {
+    if (MainScrn* m = MainScrn::Instance()) m->ShowEmployee(name, count);
+  }
+  void SetVehicleEditorCaption(const std::string& caption) override {
+    if (EditorWindow* e = LoadedEditor(EditorKind::Vehicle))
+      e->Window()->setWindowTitle(QString::fromStdString(caption));
+  }
+  void ReloadEmployeeEditor() override { ReloadOrHide(EditorKind::Employee); }
+  void RefillVehicleList() override {
+    if (EditorWindow* e = LoadedEditor(EditorKind::Employee)) e->ShowVehicleList();
+  }
+  void RefreshVehicleForm() override {
+    EditorWindow* e = LoadedEditor(EditorKind::Vehicle);
+    if (!e) return;
+    if (e->LoadFields()) {
+      e->ConfigureForm();
+      e->FormatData();
+    } else {
+      Frame(e)->hide();
+    }
+  }
+};
+
+WindowHooks gHooks;
+
+struct Entry {
+  std::string name;
+  std::int32_t number;
+};
+
+void Fill(QListWidget* list, const std::unique_ptr<db::Recordset>& rs, const char* nameField,
+          const char* numberField) {
+  list->clear();
+  if (!rs) return;
+  std::vector<Entry> entries;
+  auto copy = rs->Clone();  // the current record stays where it is
+  if (copy->RecordCount() > 0) {
+    for (copy->MoveFirst(); !copy->Eof(); copy->MoveNext())
+      entries.push_back({CStrX(copy->Field(nameField)), CLngX(copy->Field(numberField))});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return CompareNoCase(a.name, b.name) < 0;
+  });
+  for (const Entry& e : entries) {
+    auto* item = new QListWidgetItem(QString::fromStdString(e.name), list);
+    item->setData(Qt::UserRole, qlonglong(e.number));
+  }
+  // SQLite holds no read locks between statements: nothing to release.
+}
+
+}  // namespace
+
+bool DataCommandsAvailable() { return db::dbMain && db::rsCompany; }
+
+void OpenDatabaseForShell() {
+  db::SetShellWindows(&gHooks);
+  db::OpenDatabase();
+}
+
+void SaveCurrentCompanyOnExit() {
+  if (db::dbMain) db::SaveCurrentCompany();
+}
+
+void LoadCompanies(QListWidget* list) {
+  GuardVoid("MainScrn.LoadCompanies", [&] { Fill(list, db::rsCompany, "Name1", "CompanyNumber"); });
+}
+
+void LoadEmployees(QListWidget* list) {
+  GuardVoid("MainScrn.LoadEmployees", [&] { Fill(list, db::rsEmployee, "Name", "EmployeeNumber"); });
+}
+
+// ---- Editors ----
+
+void MainScrn::mnuCompanyNew_Click() {
+  GuardVoid("MainScrn.mnuCompanyNew_Click", [this] {
+    if (EditorWindow* e = BringUpEditor(EditorKind::Company)) e->NewRecord();
+  });
+}
+
+void MainScrn::mnuCompanyEdit_Click() {
+  GuardVoid("MainScrn.mnuCompanyEdit_Click", [this] {
+    if (AskSaveVehicle() == 2 || AskSaveEmployee() == 2) return;
+    EditorWindow* e = BringUpEditor(EditorKind::Company);
+    if (!e) return;
+    if (NoCompany())
+      e->NewRecord();
+    else if (!e->HasUnsavedChanges())
+      Reload(e);
+  });
+}
+
+void MainScrn::mnuEmployeeNew_Click() {
+  GuardVoid("MainScrn.mnuEmployeeNew_Click", [this] {
+    if (NoCompany()) {
+      MsgBox("You must create a company before you can work with employees.");
+      return;
+    }
+    if (EditorWindow* e = BringUpEditor(EditorKind::Employee)) e->NewRecord();
+  });
+}
+
+void MainScrn::mnuEmployeeEdit_Click() {
+  GuardVoid("MainScrn.mnuEmployeeEdit_Click", [this] {
+    if (NoCompany()) {
+      MsgBox("You must create a company before you can work with employees.");
+      return;
+    }
+    if (AskSaveVehicle() == 2) return;
+    EditorWindow* e = BringUpEditor(EditorKind::Employee);
+    if (!e) return;
+    if (NoEmployee())
+      e->NewRecord();
+    else if (!e->HasUnsavedChanges())
+      Reload(e);
+  });
+}
+
+void MainScrn::mnuVehiclesNew_Click() {
+  GuardVoid("MainScrn.mnuVehiclesNew_Click", [this] {
+    if (NoCompany() || NoEmployee()) {
+      MsgBox("You must create an employee before you can work with vehicles.");
+      return;
+    }
+    if (EditorWindow* e = BringUpEditor(EditorKind::Vehicle)) e->NewRecord();
+  });
+}
+
+void MainScrn::mnuVehiclesEdit_Click() {
+  GuardVoid("MainScrn.mnuVehiclesEdit_Click", [this] {
+    if (NoCompany() || NoEmployee()) {
+      MsgBox("You must create an employee before you can work with vehicles.");
+      return;
+    }
+    EditorWindow* e = BringUpEditor(EditorKind::Vehicle);
+    if (!e) return;
+    if (NoCurrent(db::rsVehicle))
+      e->NewRecord();
+    else if (!e->HasUnsavedChanges())
+      Reload(e);
+  });
+}
+
+// ---- Pickers ----
+
+void MainScrn::mnuCompanySelect_Click() {
+  GuardVoid("MainScrn.mnuCompanySelect_Click", [this] {
+    SelectCompany picker(this);
+    picker.Run();
+  });
+}
+
+void MainScrn::mnuEmployeeSelect_Click() {
+  GuardVoid("MainScrn.mnuEmployeeSelect_Click", [this] {
+    SelectEmployee picker(this);
+    picker.Run();
+  });
+}
+
+void MainScrn::lblEmployee_click() {
+  GuardVoid("MainScrn.lblEmployee_click", [this] {
+    if (!DataCommandsAvailable()) return;
+    SelectEmployee picker(this);
+    picker.Run();
+  });
+}
+
+// ---- Deletes ----
+
+void MainScrn::mnuCompanyDelete_Click() {
+  GuardVoid("MainScrn.mnuCompanyDelete_Click", [] {
+    if (NoCompany()) {
+      MsgBox("There are no companies on file.");
+      return;
+    }
+    db::Recordset& rs = *db::rsCompany;
+    std::string name = CStrX(rs.Field("Name1"));
+    std::int32_t number = CLngX(rs.Field("CompanyNumber"));
+    long employees = db::rsEmployee ? db::rsEmployee->RecordCount() : 0;
+    if (employees > 0) {
+      if (!ConfirmNo("OK to delete the company " + name + " and all its employee records?"))
+        return;
+      if (employees > 1 &&
+          !ConfirmNo(" " + std::to_string(employees) + " employee records " +
+                         "will be permanently deleted. Are you sure?",
+                     "Delete Current Company?"))
+        return;
+      // The company goes with all its records or not at all.
+      db::dbMain->BeginTrans();
+      try {
+        db::dbMain->Execute("DELETE FROM Vehicle WHERE CompanyNumber = ?", {number});
+        db::dbMain->Execute("DELETE FROM Employee WHERE CompanyNumber = ?", {number});
+        rs.Delete();
+        db::dbMain->CommitTrans();
+      } catch (...) {
+        db::dbMain->Rollback();
+        throw;
+      }
+    } else {
+      if (!db::bDeleteSilently && !ConfirmNo("OK to delete company " + name + "?")) return;
+      rs.Delete();
+    }
+    MoveAfterDelete(rs);
+    db::ShowCurrentCompanyName();
+    db::OpenEmployeeRecordset();
+    ReloadOrHide(EditorKind::Company);
+  });
+}
+
+void MainScrn::mnuEmployeeDelete_Click() {
+  GuardVoid("MainScrn.mnuEmployeeDelete_Click", [] {
+    if (NoCompany()) {
+      MsgBox("There are no employees on file.");
+      return;
+    }
+    if (NoEmployee()) {
+      MsgBox("There are no employees on file for the current company.");
+      return;
+    }
+    db::Recordset& rs = *db::rsEmployee;
+    bool vehicles = db::rsVehicle && db::rsVehicle->RecordCount() > 0;
+    if (!db::bDeleteSilently &&
+        !ConfirmNo(vehicles ? "OK to delete the current employee and associated vehicles?"
+                            : "OK to delete the current employee?"))
+      return;
+    std::int32_t number = CLngX(rs.Field("EmployeeNumber"));
+    db::dbMain->BeginTrans();
+    try {
+      db::dbMain->Execute("DELETE FROM Vehicle WHERE EmployeeNumber = ?", {number});
+      rs.Delete();
+      db::dbMain->CommitTrans();
+    } catch (...) {
+      db::dbMain->Rollback();
+      throw;
+    }
+    MoveAfterDelete(rs);
+    db::ShowCurrentEmployeeName();
+    db::OpenVehicleRecordset();
+    ReloadOrHide(EditorKind::Employee);
+  });
+}
+
+void MainScrn::mnuVehiclesDelete_Click() {
+  GuardVoid("MainScrn.mnuVehiclesDelete_Click", [] {
+    if (NoCompany()) {
+      MsgBox("There are no vehicles on file.");
+      return;
+    }
+    if (NoCurrent(db::rsVehicle)) {
+      MsgBox("There are no vehicles on file for the current employee.");
+      return;
+    }
+    if (!db::bDeleteSilently && !ConfirmNo("OK to delete the current vehicle?")) return;
+    db::Recordset& rs = *db::rsVehicle;
+    rs.Delete();
+    MoveAfterDelete(rs);
+    db::OpenVehicleRecordset();
+    ReloadOrHide(EditorKind::Vehicle);
+    if (EditorWindow* e = LoadedEditor(EditorKind::Employee)) e->ConfigureForm();
+  });
+}
 
 }  // namespace vlx::shell

@@ -5,7 +5,7 @@
 
 #include "common/settings.h"
 #include "common/text.h"
-#include "shell/app_info.h"
+#include "database/shared_state.h"
 
 namespace vlx::shell {
 namespace {
@@ -40,7 +40,7 @@ std::string DeveloperModeText(const Failure& f, std::string_view message) {
 }
 
 bool DeveloperMode() {
-  std::string v = GetSettingsStore().GetSetting(strIniFile, "KRNTest", "ErrorMsg");
+  std::string v = GetSettingsStore().GetSetting(db::strIniFile, "KRNTest", "ErrorMsg");
   return EqualsNoCase(v, "Y");
 }
 

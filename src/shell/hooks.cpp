@@ -10,8 +10,6 @@
 
 namespace vlx::shell {
 
-bool bDeleteSilently = false;
-
 namespace {
 struct Loaded {
   QPointer<QWidget> widget;

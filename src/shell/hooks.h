@@ -56,7 +56,4 @@ int AskSaveCompany();
 int AskSaveEmployee();
 int AskSaveVehicle();
 
-// Set while an editor discards a new unnamed record: the delete commands ask nothing.
-extern bool bDeleteSilently;
-
 }  // namespace vlx::shell

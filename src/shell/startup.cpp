@@ -6,6 +6,7 @@
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
 #include "common/interaction.h"
+#include "database/shared_state.h"
 #include "shell/app_info.h"
 #include "shell/data.h"
 #include "shell/main_scrn.h"
@@ -34,15 +35,15 @@ Running Main() {
     return r;
   }
   strHelpFile = HelpFileName();
-  strIniFile = DiagnosticsName();
+  db::SetFileNames();
   r.main = new MainScrn;
   r.main->show();
   GuardVoid("VlxW.Main", [] {
-    calc::SetProvIniFolder(ProgramFolder().toStdString());
+    calc::SetProvIniFolder(db::ProgramFolder());
     calc::ProvSetup();
     calc::SetConstants();
     calc::ReadConstants();
-    SetTableNames();
+    db::TableNames = {"Company", "Employee", "Vehicle"};
     OpenDatabaseForShell();
   });
   r.main->RefreshCommands();

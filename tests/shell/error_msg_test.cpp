@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/app_info.h"
+#include "database/shared_state.h"
 #include "support/scripted.h"
 
 namespace vlx::shell {
@@ -15,12 +15,12 @@ const char* const kIni = "/opt/veltrix/Vlx99W.ini";
 
 struct ErrorMsgFixture : ::testing::Test {
   ErrorMsgFixture() {
-    strIniFile = kIni;
+    db::strIniFile = kIni;
     SetFailureReporter(&reporter);
   }
   ~ErrorMsgFixture() override {
     SetFailureReporter(nullptr);
-    strIniFile.clear();
+    db::strIniFile.clear();
   }
   void Switch(const char* value) { settings.Save(kIni, "KRNTest", "ErrorMsg", value); }
   ScopedSettings settings;

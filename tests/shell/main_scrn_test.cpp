@@ -13,6 +13,7 @@
 #include <QToolBar>
 #include <QtTest/qtestspontaneevent.h>
 
+#include "database/shared_state.h"
 #include "shell/app_info.h"
 #include "shell/startup.h"
 #include "shell/window_utils.h"
@@ -186,7 +187,7 @@ TEST(Startup, ASecondCopyIsRefusedWithoutTouchingTheDatabase) {
   EXPECT_FALSE(second.lock);
   EXPECT_EQ(p.boxes[0].title, "Veltrix");
   EXPECT_EQ(p.boxes[0].icon, Icon::Exclamation);
-  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(DatabaseFileName())));
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(db::ProgramFolder() + "/Vlx1999.mdb")));
 }
 
 }  // namespace
