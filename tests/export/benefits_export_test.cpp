@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/functions.h"
+#include "database/database.h"
+#include "database/recordset.h"
+#include "database/table_setup.h"
+#include "export/benefits_export.h"
+#include "export/cli.h"
+#include "support/scripted.h"
+
+namespace vlx::exporting {
+namespace {
+
+namespace fs = std::filesystem;
+
+DateSerial D(int y, int m, int d) { return *DateSerial::FromYmd(y, m, d); }
+Money M(std::int64_t dollars) { return Money::FromWhole(dollars); }
+
+struct VehicleSpec {
+  const char* description;
+  bool leased;
+  const char* costType;
+  std::int64_t cost, gst, pst;
+  DateSerial available, returned;
+  std::int16_t daysCur, daysPlan;
+  std::int32_t totalCur, personalCur, totalPlan, personalPlan;
+};
+
+struct EmployeeSpec {
+  const char* name;
+  const char* prov;
+  bool salesperson, multiple;
+  std::int16_t periods, toDateCur, toDatePlan;
+  std::int64_t includedCur, includedQCur;
+  std::vector<VehicleSpec> vehicles;
+};
+
+// A database built through our own layer, with amounts worked out by hand below.
+class BenefitExport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("vlx-export-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "Vlx1999.mdb").string();
+    db::Database::Create(path_);
+    db_ = db::Database::Open(path_);
+    db::TblSetupAll(*db_);
+  }
+  void TearDown() override {
+    db_.reset();
+    fs::remove_all(dir_);
+  }
+
+  std::int32_t AddCompany(const char* name, bool dealership, std::int64_t aveCur) {
+    auto rs = db_->OpenRecordset("SELECT * FROM Company");
+    rs->AddNew();
+    rs->SetField("Name1", name);
+    rs->SetField("Prov", "ON");
+    rs->SetField("Dealership", dealership);
+    rs->SetField("AveCostCurr", M(aveCur));
+    rs->Update();
+    rs->SetBookmark(rs->LastModified());
+    return CLngX(rs->Field("CompanyNumber"));
+  }
+
+  void AddEmployee(std::int32_t company, const EmployeeSpec& e) {
+    auto rs = db_->OpenRecordset("SELECT * FROM Employee");
+    rs->AddNew();
+    rs->SetField("CompanyNumber", company);
+    rs->SetField("Name", e.name);
+    rs->SetField("FileNumber", "F-1");
+    rs->SetField("Prov", e.prov);
+    rs->SetField("Department", "SALES");
+    rs->SetField("Salesperson", e.salesperson);
+    rs->SetField("MultipleVehicle", e.multiple);
+    rs->SetField("PayPeriods", e.periods);
+    rs->SetField("PayPeriodsToDateCur", e.toDateCur);
+    rs->SetField("PayPeriodsToDatePlan", e.toDatePlan);
+    rs->SetField("TBIncludedCur", M(e.includedCur));
+    rs->SetField("TBIncludedQCur", M(e.includedQCur));
+    rs->Update();
+    rs->SetBookmark(rs->LastModified());
+    const FieldValue employee = rs->Field("EmployeeNumber");
+    auto vs = db_->OpenRecordset("SELECT * FROM Vehicle");
+    for (const VehicleSpec& v : e.vehicles) {
+      vs->AddNew();
+      vs->SetField("CompanyNumber", company);
+      vs->SetField("EmployeeNumber", employee);
+      vs->SetField("Description", v.description);
+      vs->SetField("Leased", v.leased);
+      vs->SetField("CostType", v.costType);
+      vs->SetField("Cost", M(v.cost));
+      vs->SetField("GST", M(v.gst));
+      vs->SetField("PST", M(v.pst));
+      vs->SetField("DateAvailable", v.available);
+      vs->SetField("DateReturned", v.returned);
+      vs->SetField("DaysAvailableCur", v.daysCur);
+      vs->SetField("DaysAvailablePlan", v.daysPlan);
+      vs->SetField("TotalKmCur", v.totalCur);
+      vs->SetField("PersonalKmCur", v.personalCur);
+      vs->SetField("TotalKmPlan", v.totalPlan);
+      vs->SetField("PersonalKmPlan", v.personalPlan);
+      vs->Update();
+    }
+  }
+
+  // Three employees of an ordinary company and a salesperson of a dealership.
+  void BuildClients() {
+    const DateSerial none = DateSerial::Empty();
+    const std::int32_t acme = AddCompany("Acme, \"Widgets\"", false, 0);
+    // Owned, all year: 2% x 34,500 x 12 = 8,280, plus 5,000 km x 0.14 = 700 (2000: 0.15 = 750).
+    AddEmployee(acme, {"Smith, \"Jo\"", "ON", false, false, 26, 0, 0, 0, 0,
+                       {{"Sedan", false, "C", 30000, 2100, 2400, D(1998, 1, 1), none, 365, 366,
+                         20000, 5000, 20000, 5000}}});
+    // Leased at 575 a month, all year: 2/3 x 575 x 12 = 4,600, plus 700 (2000: 750).
+    AddEmployee(acme, {"Tremblay\nMarie", "QC", false, false, 26, 10, 0, 2000, 1000,
+                       {{"Minivan", true, "M", 575, 0, 0, D(1998, 6, 1), none, 365, 366, 20000,
+                         5000, 20000, 5000}}});
+    // Two owned cars shown combined.  1999: 365 days, average cost 25,000 -> 6,000; combined
+    // km 20,000 of which 6,900 personal (no reduction) -> 966.  Alone, the first would have had
+    // its standby charge reduced (900 personal km): 3,600 x 0.15 = 540 + 126; the second
+    // 2,400 + 840.  2000: only the second counts: 2% x 20,000 x 12 = 4,800 + 6,000 x 0.15.
+    AddEmployee(acme, {"Young, Al", "ON", false, true, 12, 0, 0, 0, 0,
+                       {{"Coupe", false, "C", 30000, 0, 0, D(1999, 1, 1), D(1999, 6, 30), 181, 0,
+                         10000, 900, 0, 0},
+                        {"Wagon", false, "C", 20000, 0, 0, D(1999, 7, 1), none, 184, 366, 10000,
+                         6000, 10000, 6000}}});
+    const std::int32_t dealer = AddCompany("Best Cars", true, 25000);
+    // Salesperson: 1.5% x 25,000 x 12 = 4,500 plus 5,000 x 0.11 = 550; 2000 falls back on the
+    // 1999 average cost: 4,500 plus 5,000 x 0.12 = 600.
+    AddEmployee(dealer, {"Lee", "ON", true, false, 24, 0, 0, 0, 0,
+                         {{"Demo", false, "C", 0, 0, 0, D(1998, 1, 1), none, 365, 366, 20000,
+                           5000, 20000, 5000}}});
+    acme_ = acme;
+    dealer_ = dealer;
+  }
+
+  std::string Run(std::vector<std::string> args, int expected = 0) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunCommandLine(args, path_, out, err), expected) << err.str();
+    lastErr_ = err.str();
+    return out.str();
+  }
+
+  fs::path dir_;
+  std::string path_;
+  std::unique_ptr<db::Database> db_;
+  std::int32_t acme_ = 0, dealer_ = 0;
+  std::string lastErr_;
+};
+
+TEST_F(BenefitExport, CsvCarriesThePayrollFigures) {
+  BuildClients();
+  const std::string csv = Run({"benefits", "--format", "csv"});
+  const std::string a = std::to_string(acme_), b = std::to_string(dealer_);
+  const std::string expected =
+      "CompanyNumber,Company,EmployeeNumber,Employee,FileNumber,Prov,Department,Year,"
+      "FederalBenefit,QuebecBenefit,IncludedToDateFederal,IncludedToDateQuebec,"
+      "RemainingPayPeriods,PerPayFederal,PerPayQuebec\r\n" +
+      // 8,980 / 26 = 345.38; 9,030 / 26 = 347.31
+      a + ",\"Acme, \"\"Widgets\"\"\",1,\"Smith, \"\"Jo\"\"\",F-1,ON,SALES,1999,8980,,0,,26,345,\r\n" +
+      a + ",\"Acme, \"\"Widgets\"\"\",1,\"Smith, \"\"Jo\"\"\",F-1,ON,SALES,2000,9030,,0,,26,347,\r\n" +
+      // (5,300 - 2,000) / 16 = 206.25; (5,300 - 1,000) / 16 = 268.75; 5,350 / 26 = 205.77
+      a + ",\"Acme, \"\"Widgets\"\"\",2,\"Tremblay\nMarie\",F-1,QC,SALES,1999,5300,5300,2000,1000,16,206,269\r\n" +
+      a + ",\"Acme, \"\"Widgets\"\"\",2,\"Tremblay\nMarie\",F-1,QC,SALES,2000,5350,5350,0,0,26,206,206\r\n" +
+      // 6,966 / 12 = 580.5 -> 580 (half to even); 5,700 / 12 = 475
+      a + ",\"Acme, \"\"Widgets\"\"\",3,\"Young, Al\",F-1,ON,SALES,1999,6966,,0,,12,580,\r\n" +
+      a + ",\"Acme, \"\"Widgets\"\"\",3,\"Young, Al\",F-1,ON,SALES,2000,5700,,0,,12,475,\r\n" +
+      // 5,050 / 24 = 210.42; 5,100 / 24 = 212.5 -> 212
+      b + ",Best Cars,4,Lee,F-1,ON,SALES,1999,5050,,0,,24,210,\r\n" +
+      b + ",Best Cars,4,Lee,F-1,ON,SALES,2000,5100,,0,,24,212,\r\n";
+  EXPECT_EQ(csv, expected);
+}
+
+TEST_F(BenefitExport, JsonHoldsVehiclesWorksheetsCombinedAndTotals) {
+  BuildClients();
+  const std::string json = Run({"benefits", "--company", std::to_string(acme_)});
+  EXPECT_EQ(json.find("Best Cars"), std::string::npos) << "only the company asked for";
+  EXPECT_NE(json.find(R"("Name1":"Acme, \"Widgets\"")"), std::string::npos);
+  EXPECT_NE(json.find(R"("Name":"Tremblay\nMarie")"), std::string::npos);
+  // The owned sedan's 1999 worksheet, field by field.
+  EXPECT_NE(json.find(R"("1999":{"TB":8980,"worksheet":{"curSBCRate":0.02,"curSBC":8280,)"
+                      R"("curSBCNet":8280,"sngSBCRedn":1,"curRednKm":0,"curRednDivisor":12000,)"
+                      R"("sngMonths":12,"curOpCost":700,"curOpCostNet":700,"curTB":8980,)"
+                      R"("bOpCostZero":false,"bOptionalLower":false,"curOpCostKm":700,)"
+                      R"("curOpCostKmNet":700,"curTBRegular":8980}})"),
+            std::string::npos)
+      << json;
+  // The coupe alone: 900 personal km in 6 periods reduce its standby charge to 0.15.
+  EXPECT_NE(json.find(R"("1999":{"TB":666,"worksheet":{"curSBCRate":0.02,"curSBC":540,)"
+                      R"("curSBCNet":540,"sngSBCRedn":0.15,"curRednKm":900,"curRednDivisor":6000,)"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("combined":{"1999":null,"2000":null})"), std::string::npos);
+  EXPECT_NE(json.find(R"("combined":{"1999":6966,"2000":5700})"), std::string::npos);
+  EXPECT_NE(json.find(R"("totals":{"1999":{"federal":5300,"quebec":5300,"remainingPayPeriods":16,)"
+                      R"("perPayFederal":206.25,"perPayQuebec":268.75},"2000":{"federal":5350,)"
+                      R"("quebec":5350,"remainingPayPeriods":26,"perPayFederal":205.7692,)"
+                      R"("perPayQuebec":205.7692}})"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("totals":{"1999":{"federal":8980,"quebec":null,"remainingPayPeriods":26,)"
+                      R"("perPayFederal":345.3846,"perPayQuebec":null})"),
+            std::string::npos);
+}
+
+TEST_F(BenefitExport, WithoutCombiningTheTotalsAreTheSumOfTheVehicles) {
+  BuildClients();
+  db_->Execute("UPDATE Employee SET MultipleVehicle = 0 WHERE Name = ?", {FieldValue("Young, Al")});
+  const std::string csv = Run({"benefits", "--format", "csv", "--company", std::to_string(acme_)});
+  // 666 + (2,400 + 840) = 3,906 in 1999; 2000 has the wagon alone.
+  EXPECT_NE(csv.find(",\"Young, Al\",F-1,ON,SALES,1999,3906,,0,,12,326,\r\n"), std::string::npos) << csv;
+}
+
+TEST_F(BenefitExport, ArgumentsAndFailures) {
+  BuildClients();
+  Run({"--help"}, 2);
+  EXPECT_NE(lastErr_.find("Usage"), std::string::npos);
+  for (auto args : std::vector<std::vector<std::string>>{{"benefit"},
+                                                         {"benefits", "--format", "xml"},
+                                                         {"benefits", "--company"},
+                                                         {"benefits", "--company", "12x"},
+                                                         {"benefits", "--bogus"}}) {
+    EXPECT_EQ(Run(args, 2), "");
+    EXPECT_NE(lastErr_.find("Usage"), std::string::npos);
+  }
+  EXPECT_EQ(Run({"benefits", "--company", "999"}), "{\"companies\":[]}\n");
+
+  db_.reset();
+  std::ostringstream out, err;
+  const std::string missing = (dir_ / "nothing" / "Vlx1999.mdb").string();
+  EXPECT_EQ(RunCommandLine({"benefits"}, missing, out, err), 1);
+  EXPECT_FALSE(err.str().empty());
+  EXPECT_TRUE(out.str().empty());
+  const std::string garbage = (dir_ / "garbage.mdb").string();
+  { std::ofstream(garbage) << std::string(4096, 'x'); }
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunCommandLine({"benefits"}, garbage, out2, err2), 1);
+  EXPECT_NE(err2.str().find("3049"), std::string::npos) << err2.str();
+}
+
+TEST_F(BenefitExport, ReadingLeavesTheFileUnchanged) {
+  BuildClients();
+  db_.reset();
+  const auto before = fs::last_write_time(path_);
+  const auto size = fs::file_size(path_);
+  Run({"benefits"});
+  EXPECT_EQ(fs::last_write_time(path_), before);
+  EXPECT_EQ(fs::file_size(path_), size);
+}
+
+}  // namespace
+}  // namespace vlx::exporting
