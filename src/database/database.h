@@ -8,11 +8,11 @@
 #include "common/field_value.h"
 #include "database/engine.h"
 #include "database/presence_lock.h"
+#include "database/snapshot.h"
 
 namespace vlx::db {
 
 class Recordset;
-class Snapshot;
 
 using Params = std::vector<FieldValue>;
 
