@@ -98,7 +98,8 @@ bool IsStatementLevel(const Failure& f) {
 // ---------------------------------------------------------------------------------------------
 
 Connection::Connection(const std::string& path, int flags) : path_(path) {
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+  // A connection serves one thread (the user interface), so SQLite's own mutexes are not needed.
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     Failure f = db_ ? Error(rc) : MapSqliteError(rc, rc, sqlite3_errstr(rc), path);
     sqlite3_close_v2(db_);
@@ -135,6 +136,7 @@ void Connection::Exec(std::string_view sql) {
 bool Connection::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 std::int64_t Connection::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::Changes() const { return sqlite3_changes(db_); }
+std::int64_t Connection::TotalChanges() const { return sqlite3_total_changes64(db_); }
 
 // ---------------------------------------------------------------------------------------------
 

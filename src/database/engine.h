@@ -105,6 +105,7 @@ class Connection {
   bool InTransaction() const;
   std::int64_t LastInsertRowid() const;
   int Changes() const;
+  std::int64_t TotalChanges() const;  // records written through this connection so far
   // The failure for a SQLite result code, from the connection's last error.
   Failure Error(int rc, std::string_view what = {}) const;
   [[noreturn]] void Throw(int rc, std::string_view what = {}) const;

@@ -1,14 +1,40 @@
 #include "recordset.h"
 
+#include <chrono>
 #include <unordered_set>
 
 #include "common/text.h"
 
 namespace vlx::db {
 
+namespace {
+// Field names are looked up ignoring letter case without building a folded copy each time.
+struct NoCaseHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    std::size_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ std::size_t(c >= 'A' && c <= 'Z' ? c + 32 : c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      unsigned char x = a[i], y = b[i];
+      if (x == y) continue;
+      if (x >= 0x80 || y >= 0x80) return EqualsNoCase(a, b);
+      if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z') return false;
+    }
+    return true;
+  }
+};
+}  // namespace
+
 struct Recordset::Shape {
   std::vector<StoredField> fields;
-  std::unordered_map<std::string, int> index;  // folded name -> position
+  std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> index;  // name -> position
   std::string quotedTable;
   std::string readSql;
 };
@@ -101,7 +127,7 @@ Recordset::Recordset(const std::shared_ptr<Connection>& conn, std::string table,
   auto shape = std::make_shared<Shape>();
   shape->fields = ReadFields(*conn, table_);
   for (std::size_t i = 0; i < shape->fields.size(); ++i)
-    shape->index.emplace(FoldCase(shape->fields[i].name), int(i));
+    shape->index.emplace(shape->fields[i].name, int(i));
   shape->quotedTable = Quote(table_);
   shape->readSql = "SELECT * FROM " + shape->quotedTable + " WHERE rowid = ?";
   shape_ = shape;
@@ -116,7 +142,6 @@ Recordset::Recordset(const Recordset& o)
       currentValid_(o.currentValid_), current_(o.current_), noMatch_(false),
       lastModified_(o.lastModified_), hasLastModified_(o.hasLastModified_) {}
 
-Recordset::~Recordset() = default;
 
 std::shared_ptr<Connection> Recordset::Conn() const {
   auto c = conn_.lock();
@@ -140,7 +165,7 @@ void Recordset::LoadKeyset() {
 }
 
 int Recordset::FieldIndex(std::string_view name) const {
-  auto it = shape_->index.find(FoldCase(name));
+  auto it = shape_->index.find(name);
   if (it == shape_->index.end())
     throw Failure(engine::kItemNotFound, "Item not found in this collection.");
   return it->second;
@@ -177,12 +202,91 @@ void Recordset::MarkGone(long pos) {
   }
 }
 
+// Moving reads records a window at a time: the record moved to is always read at that moment,
+// and the records after it in the direction of travel come from the same read.  A window serves
+// later moves only while it is younger than kWindowMs and this connection has written nothing
+// since, so a walk through many records costs one read per window, while a user stepping
+// through records sees every change.  (The old engine's page cache showed other users' changes
+// after a few seconds; writes are protected by the check in Update whatever a move showed.)
+namespace {
+constexpr int kWindowRows = 32;
+constexpr auto kWindowMs = std::chrono::milliseconds(250);
+}  // namespace
+
+struct Recordset::Window {
+  long first = 0, last = -1;  // keyset positions covered
+  std::vector<std::vector<Raw>> rows;
+  std::vector<bool> present;
+  std::chrono::steady_clock::time_point at;
+  std::int64_t changes = 0;
+  Statement stmt;
+};
+
+Recordset::~Recordset() = default;
+
+bool Recordset::ReadMoving(long pos, int step) {
+  auto conn = Conn();
+  if (!window_) window_ = std::make_unique<Window>();
+  Window& w = *window_;
+  bool usable = pos >= w.first && pos <= w.last &&
+                std::chrono::steady_clock::now() - w.at < kWindowMs && conn->TotalChanges() == w.changes;
+  if (!usable) {
+    std::vector<long> positions;
+    long n = long(keys_->ids.size());
+    for (long p = pos; p >= 0 && p < n && int(positions.size()) < kWindowRows; p += step)
+      if (!keys_->deleted[std::size_t(p)]) positions.push_back(p);
+    if (!w.stmt) {
+      std::string sql = "SELECT rowid, * FROM " + shape_->quotedTable + " WHERE rowid IN (?";
+      for (int i = 1; i < kWindowRows; ++i) sql += ", ?";
+      w.stmt = Statement(*conn, sql + ")");
+    }
+    w.first = std::min(positions.front(), positions.back());
+    w.last = std::max(positions.front(), positions.back());
+    std::size_t span = std::size_t(w.last - w.first + 1);
+    w.rows.assign(span, {});
+    w.present.assign(span, false);
+    std::unordered_map<std::int64_t, long> where;
+    for (int i = 0; i < kWindowRows; ++i) {
+      if (std::size_t(i) < positions.size()) {
+        std::int64_t id = keys_->ids[std::size_t(positions[std::size_t(i)])];
+        where[id] = positions[std::size_t(i)];
+        w.stmt.Bind(i + 1, Raw::MakeInt(id));
+      } else {
+        w.stmt.Bind(i + 1, Raw::MakeNull());
+      }
+    }
+    std::size_t nf = shape_->fields.size();
+    try {
+      while (w.stmt.Step()) {
+        long p = where[w.stmt.ColumnInt(0)];
+        auto& row = w.rows[std::size_t(p - w.first)];
+        row.resize(nf);
+        for (std::size_t c = 0; c < nf; ++c) w.stmt.ReadColumn(int(c) + 1, row[c]);
+        w.present[std::size_t(p - w.first)] = true;
+      }
+    } catch (...) {
+      w.last = -1;
+      throw;
+    }
+    w.stmt.Reset();
+    w.at = std::chrono::steady_clock::now();
+    w.changes = conn->TotalChanges();
+  }
+  if (!w.present[std::size_t(pos - w.first)]) return false;
+  current_ = w.rows[std::size_t(pos - w.first)];
+  return true;
+}
+
+void Recordset::DropWindow() {
+  if (window_) window_->last = -1;
+}
+
 void Recordset::MoveFrom(long start, int step) {
   mode_ = EditMode::None;
   long n = long(keys_->ids.size());
   for (long p = start; p >= 0 && p < n; p += step) {
     if (keys_->deleted[std::size_t(p)]) continue;
-    if (ReadAt(p)) {
+    if (ReadMoving(p, step)) {
       pos_ = p;
       currentValid_ = true;
       return;
@@ -195,11 +299,13 @@ void Recordset::MoveFrom(long start, int step) {
 
 void Recordset::MoveFirst() {
   if (RecordCount() == 0) throw NoCurrentRecord();
+  DropWindow();  // a walk starts from what is stored now
   MoveFrom(0, +1);
 }
 
 void Recordset::MoveLast() {
   if (RecordCount() == 0) throw NoCurrentRecord();
+  DropWindow();
   MoveFrom(long(keys_->ids.size()) - 1, -1);
 }
 
@@ -445,6 +551,7 @@ std::unique_ptr<Recordset> Recordset::Clone() const {
 
 void Recordset::Requery() {
   mode_ = EditMode::None;
+  DropWindow();
   LoadKeyset();
   if (RecordCount() > 0) MoveFrom(0, +1);
 }

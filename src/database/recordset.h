@@ -77,12 +77,15 @@ class Recordset : public FieldSource {
  private:
   struct Shape;
   struct Keyset;
+  struct Window;
   Recordset(const Recordset& other);  // for Clone
   std::shared_ptr<Connection> Conn() const;
   int FieldIndex(std::string_view name) const;
   void LoadKeyset();
   // Reads the record at position pos into current_; false when it no longer exists.
   bool ReadAt(long pos);
+  bool ReadMoving(long pos, int step);  // ReadAt through the read-ahead window
+  void DropWindow();
   void MoveFrom(long start, int step);  // to the first live record from start in direction step
   void RequireCurrent() const;
   void MarkGone(long pos);
@@ -107,6 +110,7 @@ class Recordset : public FieldSource {
   Bookmark lastModified_ = 0;
   bool hasLastModified_ = false;
   Statement readStmt_;
+  std::unique_ptr<Window> window_;
 };
 
 // Checks an ORDER BY list against a table's fields and returns it in canonical form, text fields

@@ -231,6 +231,38 @@ TEST_F(RecordsetTest, AnUpdateOfARecordSomeoneChangedSinceItWasReadIsRefused) {
   EXPECT_EQ(FailureOf([&] { mine->Update(); }), engine::kRecordDeleted);
 }
 
+TEST_F(RecordsetTest, RecordsReadAheadDuringAWalkAreNeverWrittenOverBlindly) {
+  auto rs = db->OpenRecordset("SELECT * FROM Company ORDER BY Name1");
+  for (const char* n : {"A", "B", "C"}) AddCompany(*rs, n);
+  auto other = Database::Open(DbPath());
+  auto theirs = other->OpenRecordset("SELECT * FROM Company ORDER BY Name1");
+  auto sibling = db->OpenRecordset("SELECT * FROM Company ORDER BY Name1");
+
+  rs->MoveFirst();  // reads ahead over B and C
+  sibling->MoveNext();
+  sibling->Edit();
+  sibling->SetField("City", "Own write");
+  sibling->Update();
+  rs->MoveNext();
+  EXPECT_EQ(rs->Field("City"), FieldValue("Own write")) << "a write through this database drops what was read ahead";
+
+  theirs->MoveLast();
+  theirs->Edit();
+  theirs->SetField("City", "Their write");
+  theirs->Update();
+  rs->MoveNext();  // C, perhaps as read ahead a moment ago
+  rs->Edit();
+  rs->SetField("Name2", "mine");
+  try {
+    rs->Update();
+    EXPECT_EQ(rs->Field("City"), FieldValue("Their write")) << "saved only over what is stored";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.number(), engine::kDataChanged);
+  }
+  RawDb raw(DbPath());
+  EXPECT_EQ(raw.One("SELECT City FROM Company WHERE Name1 = 'C'"), "Their write");
+}
+
 TEST_F(RecordsetTest, AWriteWhileAnotherProgramHoldsTheFileLockedFailsAndLosesNothing) {
   auto rs = db->OpenRecordset("SELECT * FROM Company");
   AddCompany(*rs, "Before");
