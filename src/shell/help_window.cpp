@@ -120,7 +120,7 @@ HelpWindow::HelpWindow(const QString& indexFile, QWidget* parent) : QWidget(pare
   auto* split = new QSplitter;
   split->addWidget(tabs);
   split->addWidget(browser);
-  split->setStretchFactor(1, 3);
+  split->setSizes({260, 600});
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addWidget(split);

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QPainter>
@@ -30,10 +31,11 @@ MainScrn* gMain = nullptr;
 
 // Toolbar pictures drawn in code: a building, a person, a car.
 QIcon Picture(const QString& key) {
-  QPixmap pm(24, 24);
+  QPixmap pm(16, 16);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
+  p.scale(16 / 24.0, 16 / 24.0);  // drawn on a 24-unit grid
   p.setPen(QPen(Qt::black, 1));
   if (key == "Companies") {
     p.setBrush(QColor(176, 196, 222));
@@ -169,11 +171,13 @@ void MainScrn::BuildToolbars() {
   tbStrip->setMovable(false);
   tbStrip->setFloatable(false);
   tbStrip->setContextMenuPolicy(Qt::PreventContextMenu);
+  tbStrip->layout()->setSpacing(2);
   tbStrip->setMinimumHeight(int(405 / TwipsPerPixelY() + 0.5));
 
   tbToolBar = new QToolBar;
   tbToolBar->setObjectName("tbToolBar");
-  tbToolBar->setIconSize(QSize(24, 24));
+  tbToolBar->setIconSize(QSize(16, 16));
+  tbToolBar->layout()->setContentsMargins(0, 0, 0, 0);
   const struct { const char* key; const char* tip; } buttons[] = {
       {"Companies", "Company edit window"},
       {"Employees", "Employee edit window"},

@@ -8,13 +8,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QtTest/qtestspontaneevent.h>
 
 #include "database/shared_state.h"
+#include "shell/about.h"
 #include "shell/app_info.h"
+#include "shell/help_window.h"
 #include "shell/startup.h"
 #include "shell/window_utils.h"
 #include "support/scripted.h"
@@ -188,6 +194,48 @@ TEST(Startup, ASecondCopyIsRefusedWithoutTouchingTheDatabase) {
   EXPECT_EQ(p.boxes[0].title, "Veltrix");
   EXPECT_EQ(p.boxes[0].icon, Icon::Exclamation);
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(db::ProgramFolder() + "/Vlx1999.mdb")));
+}
+
+}  // namespace
+}  // namespace vlx::shell
+
+namespace vlx::shell {
+namespace {
+
+TEST(MainScrn, HelpOpensOurPagesAtTheirContentsOrSearch) {
+  ScopedSettings settings;
+  MainScrn m;
+  strHelpFile = std::string(VLX_HELP_DIR) + "/index.html";
+  m.mnuHelpContents->trigger();
+  auto* help = qobject_cast<HelpWindow*>(FindWindow("Help"));
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->browser->source().toString().endsWith("index.html"));
+  EXPECT_EQ(help->tabs->currentIndex(), 0);
+  m.mnuHelpSearchForHelpOn->trigger();
+  EXPECT_EQ(help->tabs->currentIndex(), 1);
+  EXPECT_EQ(help->txtKeyword->text(), "") << "an empty keyword";
+
+  strHelpFile = "/nonexistent/help/index.html";
+  delete help;
+  ScriptedPrompter p;
+  p.Answer(Answer::OK, "File not found: /nonexistent/help/index.html");
+  m.mnuHelpContents->trigger();
+  strHelpFile.clear();
+}
+
+TEST(About, TitleDescriptionAndBuildLine) {
+  About about(nullptr);
+  EXPECT_EQ(about.windowTitle(), "About Veltrix");
+  EXPECT_EQ(about.lblTitle->text(), "Veltrix 1999 for Windows");
+  EXPECT_TRUE(about.lblTitle->font().bold());
+  EXPECT_EQ(about.lblDescription->text(),
+            "Calculates and reports automobile taxable benefits for Canadian federal and "
+            "provincial jurisdictions.");
+  EXPECT_TRUE(about.lblVersion->text().startsWith("Build # 1.2.27    "));
+  EXPECT_TRUE(about.cmdOK->isDefault());
+  EXPECT_EQ(about.cmdSysInfo->text(), "&System Info...");
+  EXPECT_TRUE(SystemInformation().contains("Operating system:"));
 }
 
 }  // namespace
