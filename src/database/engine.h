@@ -36,7 +36,6 @@ inline constexpr long kFieldNotUpdatable = 3113;
 inline constexpr long kOrderBySyntax = 3138;
 inline constexpr long kInvalidBookmark = 3159;
 inline constexpr long kFieldTooSmall = 3163;
-inline constexpr long kFieldCannotBeUpdated = 3164;
 inline constexpr long kRecordDeleted = 3167;
 inline constexpr long kDatabaseInUse = 3196;
 inline constexpr long kDataChanged = 3197;

@@ -338,7 +338,8 @@ void Recordset::SetField(std::string_view name, const FieldValue& value) {
   int i = FieldIndex(name);
   const StoredField& f = shape_->fields[std::size_t(i)];
   if (f.recordNumber)
-    throw Failure(engine::kFieldCannotBeUpdated, "Field '" + f.name + "' cannot be updated.");
+    throw Failure(engine::kFieldNotUpdatable,
+                  "Can't update '" + f.name + "'; the record number is assigned by the database.");
   buffer_[std::size_t(i)] = f.type ? EncodeForField(value, f.type, f.size, f.name) : EncodeNatural(value);
   dirty_[std::size_t(i)] = true;
 }

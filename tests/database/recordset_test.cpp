@@ -118,7 +118,7 @@ TEST_F(RecordsetTest, EditingAndDeletingThroughTheCursor) {
   EXPECT_EQ(FailureOf([&] { rs->SetField("Name1", "x"); }), engine::kUpdateWithoutEdit);
   rs->Edit();
   EXPECT_EQ(FailureOf([&] { rs->SetField("CompanyNumber", std::int32_t(77)); }),
-            engine::kFieldCannotBeUpdated);
+            engine::kFieldNotUpdatable);
   rs->SetField("Name2", "second line");
   rs->SetField("AveCostCurr", Money::FromRaw(123456));
   rs->SetField("Dealership", true);
