@@ -45,13 +45,15 @@ int main(int argc, char** argv) {
   vlx::shell::ErrorReporter reporter;
   vlx::SetFailureReporter(&reporter);
 
-  vlx::shell::Running running = vlx::shell::Main();
-  if (!running.main) return 0;
-  // Ending at once still closes the database and frees the place of the running copy.
+  // Ending at once (a failure report's Cancel) still closes the database and frees the place of
+  // the running copy.
+  vlx::shell::Running running;
   prompter.cleanup = [&running] {
     vlx::db::CloseDatabase();
     if (running.lock) running.lock->unlock();
   };
+  running = vlx::shell::Main();
+  if (!running.main) return 0;
   int code = app.exec();
   delete running.main;
   vlx::db::CloseDatabase();
