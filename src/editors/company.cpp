@@ -1,0 +1,369 @@
+#include "editors/company.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "calc/province.h"
+#include "common/functions.h"
+#include "common/interaction.h"
+#include "database/shared_state.h"
+#include "shell/hooks.h"
+#include "shell/main_scrn.h"
+#include "shell/window_utils.h"
+
+namespace vlx::editors {
+namespace {
+
+constexpr ToolButton kButtons[] = {
+    {"New", "New (Ctrl + N)"},
+    {"Save", "Save (Ctrl + S)"},
+    {"Print", "Print company reports (Ctrl + P)"},
+    {"Employees", "Employee edit window (Alt + E)"},
+    {"Vehicles", "Vehicle edit window (Alt+V)"},
+    {"Delete", "Delete company (Ctrl + D)"},
+    {"First", "First company (Ctrl + F)"},
+    {"Previous", "Previous company (Ctrl + <)"},
+    {"Next", "Next company (Ctrl + >)"},
+    {"Last", "Last company (Ctrl + L)"},
+};
+
+// Field of each text box, in box order.
+constexpr const char* kFields[] = {"FileNumber", "Name1",     "Name2",         "Address1",
+                                   "Address2",   "City",      "Postal",        "PayPeriods",
+                                   "AveCostCurr", "AveCostPlan", "PayPeriodsToDateCur",
+                                   "PayPeriodsToDatePlan"};
+constexpr const char* kCaptions[] = {"Company File Number", "Name", "", "Address", "", "City",
+                                     "Postal Code", "Pay periods per year", "Average cost (1999)",
+                                     "Average cost (2000)", "Pay periods to date (1999)",
+                                     "Pay periods to date (2000)"};
+constexpr int kMaxLen[] = {15, 40, 40, 30, 30, 30, 10, 2, 12, 12, 2, 2};
+constexpr const char* kUnnamed = "(Unnamed company)";
+
+db::Recordset& RS() { return *db::rsCompany; }
+
+}  // namespace
+
+Company::Company() : EditorBase("Company", kButtons, {"Company", 7000, 4800}) {
+  setWindowTitle("Company Information");
+  MakeTextBoxes(12);
+  comProv = new QComboBox(this);
+  comProv->setObjectName("comProv");
+  comProv->setEditable(true);
+  comProv->setInsertPolicy(QComboBox::NoInsert);
+  FillProvinces(comProv);
+  comProv->setEditText("ON");
+  comProv->lineEdit()->setMaxLength(2);
+  chkDealership = new QCheckBox("Auto dealership or leasing business", this);
+  chkDealership->setObjectName("chkDealership");
+
+  auto* grid = new QGridLayout;
+  for (int i = 0; i < 12; ++i) {
+    txt[std::size_t(i)]->setMaxLength(kMaxLen[i]);
+    lbl.push_back(new QLabel(kCaptions[i], this));
+  }
+  for (int i : {7, 10, 11}) txt[std::size_t(i)]->setAlignment(Qt::AlignHCenter);
+  for (int i : {8, 9}) txt[std::size_t(i)]->setAlignment(Qt::AlignRight);
+  int row = 0;
+  auto add = [&](int i, int col = 0, int span = 3) {
+    grid->addWidget(lbl[std::size_t(i)], row, col);
+    grid->addWidget(txt[std::size_t(i)], row, col + 1, 1, span);
+  };
+  for (int i = 0; i <= 5; ++i) add(i), ++row;
+  grid->addWidget(new QLabel("Province", this), row, 0);
+  grid->addWidget(comProv, row, 1);
+  grid->addWidget(lbl[6], row, 2);
+  grid->addWidget(txt[6], row, 3);
+  ++row;
+  grid->addWidget(chkDealership, row, 0, 1, 4);
+  ++row;
+  add(7, 0, 1);
+  ++row;
+  add(8, 0, 1);
+  add(9, 2, 1);
+  ++row;
+  add(10, 0, 1);
+  add(11, 2, 1);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 0, 4, 4);
+  outer->addWidget(tbToolBar);
+  outer->addLayout(grid);
+  outer->addStretch();
+  setTabOrder(txt[5], comProv);
+  setTabOrder(comProv, txt[6]);
+  setTabOrder(txt[6], chkDealership);
+  setTabOrder(chkDealership, txt[7]);
+
+  SetKeyFilter(txt[7], "NZ+");
+  SetKeyFilter(txt[8], "N");
+  SetKeyFilter(txt[9], "N");
+  SetUpperCase(comProv);
+  SetUpperCase(txt[6]);
+  OnLeave(txt[1], nullptr, [this] { txt_LostFocus(1); });
+  OnLeave(txt[8], nullptr, [this] { txt_LostFocus(8); });
+  OnLeave(txt[9], nullptr, [this] { txt_LostFocus(9); });
+  OnLeave(comProv, [this] { return comProv_Validate(); }, nullptr);
+  connect(chkDealership, &QCheckBox::stateChanged, this, [this] { chkDealership_Click(); });
+  connect(comProv, &QComboBox::editTextChanged, this, [this] { comProv_Change(); });
+  ConfigureForm();
+}
+
+bool Company::LoadFields() {
+  return Guard("Company.LoadFields", [this] {
+    if (!HasRecord(db::rsCompany.get())) return false;
+    bLoading = true;
+    for (int i = 0; i < 12; ++i) txt[std::size_t(i)]->setText(Q(CStrX(RS().Field(kFields[i]))));
+    std::string prov = CStrX(RS().Field("Prov"));
+    // A company never given a province shows the box's initial code.
+    comProv->setEditText(Q(prov.empty() ? "ON" : prov));
+    chkDealership->setChecked(CB2Chk(RS().Field("Dealership")) != 0);
+    bLoading = false;
+    SetTag("");
+    if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);  // counts as changed
+    db::ShowCurrentCompanyName(S(txt[1]->text()));
+    db::OpenEmployeeRecordset();
+    return true;
+  });
+}
+
+void Company::ConfigureForm() {
+  GuardVoid("Company.ConfigureForm", [this] {
+    bool dealer = chkDealership->isChecked();
+    for (int i : {8, 9}) {
+      txt[std::size_t(i)]->setEnabled(dealer);
+      lbl[std::size_t(i)]->setEnabled(dealer);
+    }
+    lbl[8]->setText("Average cost (" + QString("1999") + ")");
+    lbl[9]->setText("Average cost (" + QString("2000") + ")");
+    lbl[10]->setText("Pay periods to date (" + QString("1999") + ")");
+    lbl[11]->setText("Pay periods to date (" + QString("2000") + ")");
+  });
+}
+
+void Company::FormatData() {
+  GuardVoid("Company.FormatData", [this] {
+    QString tag = Tag();
+    bFormatting = true;
+    for (int i : {8, 9}) txt[std::size_t(i)]->setText(Q(FormatCur(S(txt[std::size_t(i)]->text()))));
+    bFormatting = false;
+    SetTag(tag);
+  });
+}
+
+void Company::txt_LostFocus(int index) {
+  GuardVoid("Company.txt_LostFocus", [&] {
+    if (index == 1) db::ShowCurrentCompanyName(S(txt[1]->text()));
+    if (index == 8 || index == 9) {
+      QLineEdit* box = txt[std::size_t(index)];
+      QString text = Q(FormatCur(S(box->text())));
+      if (text != box->text()) box->setText(text);
+    }
+  });
+}
+
+bool Company::comProv_Validate() {
+  return Guard("Company.comProv_Validate", [this] { return calc::IsProv(S(comProv->currentText())); }, true);
+}
+
+void Company::comProv_Change() {
+  if (!bLoading) MarkChanged();
+}
+
+void Company::chkDealership_Click() {
+  if (bLoading) return;
+  MarkChanged();
+  ConfigureForm();
+}
+
+bool Company::EditsOK() {
+  return Guard("Company.EditsOK", [this] {
+    if (calc::IsProv(S(comProv->currentText()))) return true;
+    comProv->setFocus();
+    return false;
+  });
+}
+
+void Company::UpdateCompany() {
+  GuardVoid("Company.UpdateCompany", [this] {
+    if (!HasRecord(db::rsCompany.get())) return;
+    if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
+    FixEmployeeRecords();
+    FixVehicleRecords();
+    db::Recordset& rs = RS();
+    rs.Edit();
+    try {
+      for (int i = 0; i <= 6; ++i) rs.SetField(kFields[i], S(txt[std::size_t(i)]->text()));
+      rs.SetField("Prov", S(comProv->currentText()));
+      rs.SetField("Dealership", chkDealership->isChecked());
+      rs.SetField("PayPeriods", CIntX(S(txt[7]->text())));
+      rs.SetField("AveCostCurr", CCurX(S(txt[8]->text())));
+      rs.SetField("AveCostPlan", CCurX(S(txt[9]->text())));
+      rs.SetField("PayPeriodsToDateCur", CIntX(CCurX(S(txt[10]->text()))));
+      rs.SetField("PayPeriodsToDatePlan", CIntX(CCurX(S(txt[11]->text()))));
+      rs.Update();
+    } catch (...) {
+      rs.CancelUpdate();  // the controls and the mark stay: the user is asked again
+      throw;
+    }
+    rs.SetBookmark(rs.LastModified());
+    SetTag("");
+    if (shell::EditorWindow* e = shell::LoadedEditor(shell::EditorKind::Employee)) e->ConfigureForm();
+  });
+}
+
+void Company::FixEmployeeRecords() {
+  GuardVoid("Company.FixEmployeeRecords", [this] {
+    if (!CB2Chk(RS().Field("Dealership")) || chkDealership->isChecked()) return;
+    if (!db::rsEmployee || db::rsEmployee->RecordCount() == 0) return;
+    db::Recordset& rsE = *db::rsEmployee;
+    bool had = rsE.HasCurrent();
+    auto mark = had ? rsE.GetBookmark() : 0;
+    auto restore = [&] {
+      if (had) rsE.SetBookmark(mark);
+    };
+    bool any = false;
+    for (rsE.MoveFirst(); !rsE.Eof(); rsE.MoveNext())
+      if (CB2Chk(rsE.Field("Salesperson"))) {
+        any = true;
+        break;
+      }
+    if (!any) return restore();
+    if (ConfirmNo("Because this company is no longer an auto dealership or leasing business, "
+                  "employees must be changed to non-salespeople.  Click Yes to accept this "
+                  "change, No to leave this company as a dealership/leasing business.",
+                  "Fire All Salespeople?")) {
+      for (rsE.MoveFirst(); !rsE.Eof(); rsE.MoveNext()) {
+        if (!CB2Chk(rsE.Field("Salesperson"))) continue;
+        rsE.Edit();
+        rsE.SetField("Salesperson", false);
+        rsE.Update();
+      }
+    } else {
+      MsgBox("Company will remain a dealership/leasing business.");
+      chkDealership->setChecked(true);
+    }
+    restore();
+  });
+}
+
+void Company::FixVehicleRecords() {
+  GuardVoid("Company.FixVehicleRecords", [this] {
+    Money c = CCurX(S(txt[8]->text()));
+    if (c == CCurX(RS().Field("AveCostCurr"))) return;
+    if (!db::rsEmployee || db::rsEmployee->RecordCount() == 0) return;
+    db::Recordset& rsE = *db::rsEmployee;
+    bool had = rsE.HasCurrent();
+    auto mark = had ? rsE.GetBookmark() : 0;
+    FieldValue company = CLngX(RS().Field("CompanyNumber"));
+    for (rsE.MoveFirst(); !rsE.Eof(); rsE.MoveNext()) {
+      if (!CB2Chk(rsE.Field("Salesperson"))) continue;
+      db::dbMain->Execute("UPDATE Vehicle SET Cost = ? WHERE EmployeeNumber = ? AND CompanyNumber = ?",
+                          {c, CLngX(rsE.Field("EmployeeNumber")), company});
+    }
+    if (had) rsE.SetBookmark(mark);
+    // The shown vehicle is read again from the file.
+    db::GetShellWindows().RefreshVehicleForm();
+  });
+}
+
+void Company::NewCompany() {
+  GuardVoid("Company.NewCompany", [this] {
+    if (shell::AskSaveVehicle() == 2 || shell::AskSaveEmployee() == 2 || AskSave() == 2) return;
+    db::Recordset& rs = RS();
+    rs.AddNew();
+    rs.Update();
+    rs.SetBookmark(rs.LastModified());
+    LoadFields();
+    ConfigureForm();
+    FormatData();
+    txt[0]->setFocus();
+    shell::SelectedText(txt[0]);
+  });
+}
+
+// how: 0 first, 1 previous, 2 next, 3 last.
+void Company::Move(const char* proc, int how) {
+  GuardVoid(proc, [&] {
+    if (!HasRecord(db::rsCompany.get())) return;
+    db::Recordset& rs = RS();
+    if ((how <= 1 && AtFirst(rs)) || (how >= 2 && AtLast(rs))) return;
+    if (shell::AskSaveVehicle() == 2 || shell::AskSaveEmployee() == 2 || AskSave() == 2) return;
+    switch (how) {
+      case 0: rs.MoveFirst(); break;
+      case 1:
+        rs.MovePrevious();
+        if (rs.BOF()) {
+          rs.MoveFirst();
+          ErrorSound();
+        }
+        break;
+      case 2:
+        rs.MoveNext();
+        if (rs.Eof()) {
+          rs.MoveLast();
+          ErrorSound();
+        }
+        break;
+      default: rs.MoveLast(); break;
+    }
+    LoadFields();
+    ConfigureForm();
+    FormatData();
+  });
+}
+
+void Company::MoveFirst() { Move("Company.MoveFirst", 0); }
+void Company::MovePrevious() { Move("Company.MovePrevious", 1); }
+void Company::MoveNext() { Move("Company.MoveNext", 2); }
+void Company::MoveLast() { Move("Company.MoveLast", 3); }
+
+int Company::AskSave() {
+  return Guard("VlxW.AskSaveCompany", [this]() -> int {
+    if (!HasUnsavedChanges()) return -99;
+    Answer a = MsgBox("Do you want to save changes to Company record?", Buttons::YesNoCancel);
+    if (a == Answer::Yes) {
+      if (!EditsOK()) return 2;
+      UpdateCompany();
+      return HasUnsavedChanges() ? 2 : 6;  // a save that failed keeps the caller where it is
+    }
+    if (a == Answer::No) {
+      if (HasRecord(db::rsCompany.get()) && IsEmptyString(RS().Field("Name1"))) {
+        db::bDeleteSilently = true;
+        if (auto* m = shell::MainScrn::Instance()) m->mnuCompanyDelete_Click();
+        db::bDeleteSilently = false;
+      }
+      return 7;
+    }
+    return 2;
+  }, 2);
+}
+
+void Company::tbToolBar_ButtonClick(const QString& key) {
+  GuardVoid("Company.tbToolBar_ButtonClick", [&] {
+    auto* m = shell::MainScrn::Instance();
+    if (key == "New") NewCompany();
+    else if (key == "Save") {
+      if (EditsOK()) UpdateCompany();
+    } else if (key == "Print") {
+      if (shell::ShellHooks().openReports) shell::ShellHooks().openReports(1);
+    } else if (key == "Delete") {
+      if (m) m->mnuCompanyDelete_Click();
+    } else if (key == "First") MoveFirst();
+    else if (key == "Previous") MovePrevious();
+    else if (key == "Next") MoveNext();
+    else if (key == "Last") MoveLast();
+    else if (key == "Employees") {
+      if (m) m->mnuEmployeeEdit_Click();
+    } else if (key == "Vehicles") {
+      if (m) m->mnuVehiclesEdit_Click();
+    } else UnknownKey(key);
+  });
+}
+
+void Company::Unloaded() { db::ShowCurrentCompanyName(); }
+
+}  // namespace vlx::editors

@@ -1,0 +1,110 @@
+#pragma once
+// What the company, employee and vehicle editors share: the dirty mark in txt(0)'s tag, the
+// loading and formatting marks, the key table, the toolbar built from a key/tooltip table,
+// Enter as Tab, whole text selected on entering a box, and the window position kept in the
+// settings store.  What differs stays in each editor.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "shell/hooks.h"
+
+class QComboBox;
+class QLineEdit;
+class QToolBar;
+
+namespace vlx::db {
+class Recordset;
+}
+
+namespace vlx::editors {
+
+struct ToolButton {
+  const char* key;
+  const char* tooltip;
+};
+
+// Where a window's position lives and its size when nothing was saved (1/1440 inch).
+struct WindowPlace {
+  const char* prefix;  // "Company": keys CompanyLeft, CompanyTop, CompanyWidth, CompanyHeight
+  double width, height;
+};
+
+class EditorBase : public QWidget, public shell::EditorWindow {
+ public:
+  EditorBase(const char* module, std::span<const ToolButton> buttons, WindowPlace place);
+  ~EditorBase() override;
+
+  QWidget* Window() override { return this; }
+  bool HasUnsavedChanges() const override { return Tag() == "X"; }
+
+  // The tag of txt(0): "X" while the window holds changes not yet saved.
+  QString Tag() const;
+  void SetTag(const QString& tag);
+  // A change outside loading and formatting marks the record changed.
+  void MarkChanged();
+
+  // The toolbar's buttons; a key the editor does not handle shows "Unknown key ".
+  virtual void tbToolBar_ButtonClick(const QString& key) = 0;
+  void UnknownKey(const QString& key);
+  // Ctrl+X, Escape and the close box: closes the window (its frame, when in one).
+  void CloseWindow();
+
+  std::vector<QLineEdit*> txt;
+  QToolBar* tbToolBar = nullptr;
+  bool bLoading = false;
+  bool bFormatting = false;
+
+ protected:
+  // Builds txt(0) .. txt(count - 1).
+  void MakeTextBoxes(int count);
+  // Keys typed into the box must pass IsValidKey with the flags; a refused key is dropped.
+  void SetKeyFilter(QWidget* box, const char* flags);
+  // Letters typed into the box become capitals.
+  void SetUpperCase(QWidget* box);
+  // Leaving the box runs check (the focus stays when it answers false), then after.
+  void OnLeave(QWidget* box, std::function<bool()> check, std::function<void()> after);
+  void FillProvinces(QComboBox* box);  // LoadComboProv
+
+  // The window may close (AskSave answered something other than Cancel).
+  virtual bool QueryUnload();
+  virtual void Unloaded() {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+  const char* module_;
+
+ private:
+  QWidget* Frame();
+  void RestorePosition();
+  void SavePosition();
+  bool HandleKey(QKeyEvent* key, bool overrideOnly);
+
+  std::vector<ToolButton> buttons_;
+  WindowPlace place_;
+  bool placed_ = false;
+  bool leaving_ = false;  // a leave check is showing its message
+  struct Leave {
+    QWidget* box;
+    std::function<bool()> check;
+    std::function<void()> after;
+  };
+  std::vector<Leave> leaves_;
+  std::vector<std::pair<QWidget*, std::string>> keyFilters_;
+  std::vector<QWidget*> upper_;
+};
+
+// The record at the cursor's first (last) position?  Clones, so the cursor does not move.
+bool AtFirst(const db::Recordset& rs);
+bool AtLast(const db::Recordset& rs);
+bool HasRecord(const db::Recordset* rs);
+
+QString Q(const std::string& s);
+std::string S(const QString& s);
+
+}  // namespace vlx::editors

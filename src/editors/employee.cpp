@@ -1,0 +1,477 @@
+#include "editors/employee.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "calc/province.h"
+#include "calc/standby_charge.h"
+#include "common/functions.h"
+#include "common/interaction.h"
+#include "database/shared_state.h"
+#include "editors/vehicle.h"
+#include "shell/hooks.h"
+#include "shell/main_scrn.h"
+#include "shell/window_utils.h"
+
+namespace vlx::editors {
+namespace {
+
+constexpr ToolButton kButtons[] = {
+    {"New", "New employee (Ctrl+N)"},
+    {"Save", "Save (Ctrl+S)"},
+    {"Print", "Print reports (Ctrl+P)"},
+    {"Companies", "Company edit window (Alt+C)"},
+    {"Vehicles", "Vehicle edit window (Alt+V)"},
+    {"Delete", "Delete this employee (Ctrl+D)"},
+    {"First", "First employee (Ctrl+F)"},
+    {"Previous", "Previous employee (Ctrl+<)"},
+    {"Next", "Next employee (Ctrl+>)"},
+    {"Last", "Last employee (Ctrl+L)"},
+};
+
+constexpr const char* kFields[] = {"FileNumber",     "Name",           "PayPeriods",
+                                   "Department",     "PayPeriodsToDateCur", "TBIncludedCur",
+                                   "TBIncludedQCur", "TBIncludedPlan", "TBIncludedQPlan",
+                                   "PayPeriodsToDatePlan"};
+constexpr int kMaxLen[] = {15, 30, 2, 6, 2, 9, 9, 9, 9, 2};
+constexpr const char* kUnnamed = "(Unnamed employee)";
+
+db::Recordset& RS() { return *db::rsEmployee; }
+
+Vehicle* VehicleEditor() {
+  return dynamic_cast<Vehicle*>(shell::LoadedEditor(shell::EditorKind::Vehicle));
+}
+
+bool AvailableInEitherYear(const FieldSource& v) {
+  FieldValue a = v.Field("DateAvailable"), r = v.Field("DateReturned");
+  return calc::DaysAvailCur(a, r) > 0 || calc::DaysAvailPlan(a, r) > 0;
+}
+
+}  // namespace
+
+std::string VehicleListLine(const FieldSource& v) {
+  return PadR(v.Field("Description"), 35) + " " + PadR(FormatDateMedium(v.Field("DateAvailable")), 11) +
+         FormatDateMedium(v.Field("DateReturned"));
+}
+
+std::string VehicleListHeader() { return PadR("Vehicles", 36) + PadR("Available", 11) + "Returned"; }
+
+Employee::Employee() : EditorBase("Employee", kButtons, {"Employee", 7300, 6600}) {
+  setWindowTitle("Employee Information");
+  MakeTextBoxes(10);
+  for (int i = 0; i < 10; ++i) txt[std::size_t(i)]->setMaxLength(kMaxLen[i]);
+  comProv = new QComboBox(this);
+  comProv->setObjectName("comProv");
+  comProv->setEditable(true);
+  comProv->setInsertPolicy(QComboBox::NoInsert);
+  comProv->lineEdit()->setMaxLength(2);
+  FillProvinces(comProv);
+  chkSalesperson = new QCheckBox("Salesperson", this);
+  chkUseOptionalCalc = new QCheckBox("Use optional calculation, if beneficial", this);
+  chkMultipleVehicle = new QCheckBox("Show combined vehicles", this);
+  chkSalesperson->setObjectName("chkSalesperson");
+  chkUseOptionalCalc->setObjectName("chkUseOptionalCalc");
+  chkMultipleVehicle->setObjectName("chkMultipleVehicle");
+
+  QFont fixed("Courier New");
+  fixed.setStyleHint(QFont::Monospace);
+  fixed.setPointSize(10);
+  lstVehicles = new QListWidget(this);
+  lstVehicles->setObjectName("lstVehicles");
+  lstVehicles->setFont(fixed);
+  lstVehicles->setToolTip("Click to select vehicle");
+  lblVehicles = new QLabel(Q(VehicleListHeader()), this);
+  lblVehicles->setFont(fixed);
+
+  auto* grid = new QGridLayout;
+  auto label = [this](const char* t) { return new QLabel(t, this); };
+  grid->addWidget(label("Employee file number"), 0, 0);
+  grid->addWidget(txt[0], 0, 1);
+  grid->addWidget(label("Employee name"), 1, 0);
+  grid->addWidget(txt[1], 1, 1, 1, 2);
+  grid->addWidget(label("Department"), 2, 0);
+  grid->addWidget(txt[3], 2, 1);
+  grid->addWidget(label("Province of employment"), 3, 0);
+  grid->addWidget(comProv, 3, 1);
+  grid->addWidget(chkSalesperson, 4, 0, 1, 2);
+  grid->addWidget(chkUseOptionalCalc, 5, 0, 1, 3);
+  grid->addWidget(chkMultipleVehicle, 6, 0, 1, 3);
+  auto* list = new QVBoxLayout;
+  list->addWidget(lblVehicles);
+  list->addWidget(lstVehicles);
+  auto* top = new QHBoxLayout;
+  top->addLayout(grid);
+  top->addLayout(list, 1);
+
+  BuildBenefitFrames();
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 0, 4, 4);
+  outer->addWidget(tbToolBar);
+  outer->addLayout(top);
+  outer->addWidget(fraTB);
+  outer->addWidget(fraPerPay);
+  outer->addStretch();
+
+  for (int i : {2, 4, 5, 6, 7, 8, 9}) {
+    SetKeyFilter(txt[std::size_t(i)], "NZ+");
+    // The amounts per pay period follow the entries as they are typed.
+    connect(txt[std::size_t(i)], &QLineEdit::textChanged, this, [this] {
+      if (!bLoading && !bFormatting) ShowPerPay();
+    });
+  }
+  SetUpperCase(txt[3]);
+  SetUpperCase(comProv);
+  OnLeave(txt[1], nullptr, [this] { txt_LostFocus(1); });
+  for (int i : {5, 6, 7, 8}) OnLeave(txt[std::size_t(i)], nullptr, [this, i] { txt_LostFocus(i); });
+  OnLeave(comProv, [this] { return comProv_Validate(); }, nullptr);
+  connect(comProv, &QComboBox::editTextChanged, this, [this] { comProv_Change(); });
+  connect(comProv, &QComboBox::activated, this, [this] { comProv_Change(); });
+  for (QCheckBox* c : {chkSalesperson, chkUseOptionalCalc, chkMultipleVehicle})
+    connect(c, &QCheckBox::stateChanged, this, [this] { chk_Click(); });
+  connect(lstVehicles, &QListWidget::currentRowChanged, this, [this] { lstVehicles_Click(); });
+  connect(lstVehicles, &QListWidget::itemDoubleClicked, this, [this] { lstVehicles_DblClick(); });
+}
+
+bool Employee::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lstVehicles && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    lstVehicles_KeyDown(Qt::Key_Delete);
+    return true;
+  }
+  return EditorBase::eventFilter(watched, event);
+}
+
+bool Employee::LoadFields() {
+  return Guard("Employee.LoadFields", [this] {
+    SetTag("");
+    if (!HasRecord(db::rsEmployee.get())) return false;
+    RS().Refresh();  // the record may have been changed through another cursor
+    bLoading = true;
+    for (int i = 0; i < 10; ++i) txt[std::size_t(i)]->setText(Q(CStrX(RS().Field(kFields[i]))));
+    comProv->setEditText(Q(CStrX(RS().Field("Prov"))));
+    chkSalesperson->setChecked(CB2Chk(RS().Field("Salesperson")) != 0);
+    chkUseOptionalCalc->setChecked(CB2Chk(RS().Field("UseOptionalCalc")) != 0);
+    chkMultipleVehicle->setChecked(CB2Chk(RS().Field("MultipleVehicle")) != 0);
+    db::ShowCurrentEmployeeName();
+    db::OpenVehicleRecordset();
+    ShowVehicleList();  // also when the shell's window hooks are not installed
+    bLoading = false;
+    // An employee never named counts as changed, so leaving it asks (and No discards it).
+    if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
+    return true;
+  });
+}
+
+void Employee::FormatData() {
+  GuardVoid("Employee.FormatData", [this] {
+    QString tag = Tag();
+    bFormatting = true;
+    for (int i : {4, 9}) txt[std::size_t(i)]->setText(Q(FormatLong(S(txt[std::size_t(i)]->text()))));
+    for (int i : {5, 6, 7, 8}) txt[std::size_t(i)]->setText(Q(FormatCur(S(txt[std::size_t(i)]->text()))));
+    bFormatting = false;
+    SetTag(tag);
+  });
+}
+
+void Employee::ConfigureForm(int vCalcMode) {
+  GuardVoid("Employee.ConfigureForm", [&] {
+    bool dealer = HasRecord(db::rsCompany.get()) && CB2Chk(db::rsCompany->Field("Dealership"));
+    chkSalesperson->setEnabled(dealer);
+    if (!dealer && chkSalesperson->isChecked()) chkSalesperson->setChecked(false);
+    ShowTB(vCalcMode);
+  });
+}
+
+void Employee::chk_Click() {
+  if (bLoading) return;
+  GuardVoid("Employee.chkSalesPerson_Click", [this] {
+    MarkChanged();
+    ConfigureForm();
+  });
+}
+
+void Employee::comProv_Change() {
+  if (!bLoading) MarkChanged();
+}
+
+bool Employee::comProv_Validate() {
+  return Guard("Employee.comProv_Validate", [this] { return calc::IsProv(S(comProv->currentText())); }, true);
+}
+
+void Employee::txt_LostFocus(int index) {
+  GuardVoid("Employee.txt_LostFocus", [&] {
+    if (index == 1) {
+      if (auto* m = shell::MainScrn::Instance()) m->lblEmployee->setText(txt[1]->text());
+    } else {
+      QLineEdit* box = txt[std::size_t(index)];
+      QString text = Q(FormatCur(S(box->text())));
+      if (text != box->text()) box->setText(text);
+    }
+  });
+}
+
+bool Employee::EditsOK() {
+  return Guard("Employee.EditsOK", [this] {
+    if (calc::IsProv(S(comProv->currentText()))) return true;
+    comProv->setFocus();
+    return false;
+  });
+}
+
+void Employee::UpdateEmployee() {
+  GuardVoid("Employee.UpdateEmployee", [this] {
+    if (!HasRecord(db::rsEmployee.get())) return;
+    if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
+    FixVehicleRecords();
+    db::Recordset& rs = RS();
+    rs.Edit();
+    try {
+      rs.SetField("FileNumber", S(txt[0]->text()));
+      rs.SetField("Name", S(txt[1]->text()));
+      rs.SetField("PayPeriods", CIntX(S(txt[2]->text())));
+      rs.SetField("Department", S(txt[3]->text()));
+      rs.SetField("Prov", S(comProv->currentText()));
+      rs.SetField("Salesperson", chkSalesperson->isChecked());
+      rs.SetField("UseOptionalCalc", chkUseOptionalCalc->isChecked());
+      rs.SetField("MultipleVehicle", chkMultipleVehicle->isChecked());
+      rs.SetField("PayPeriodsToDateCur", CIntX(S(txt[4]->text())));
+      rs.SetField("PayPeriodsToDatePlan", CIntX(S(txt[9]->text())));
+      rs.SetField("TBIncludedCur", CCurX(S(txt[5]->text())));
+      rs.SetField("TBIncludedQCur", CCurX(S(txt[6]->text())));
+      rs.SetField("TBIncludedPlan", CCurX(S(txt[7]->text())));
+      rs.SetField("TBIncludedQPlan", CCurX(S(txt[8]->text())));
+      rs.Update();
+    } catch (...) {
+      rs.CancelUpdate();
+      throw;
+    }
+    rs.SetBookmark(rs.LastModified());
+    SetTag("");
+    ConfigureForm();
+    if (Vehicle* v = VehicleEditor()) v->ConfigureForm();
+  });
+}
+
+void Employee::FixVehicleRecords() {
+  GuardVoid("Employee.FixVehicleRecords", [this] {
+    if (CB2Chk(RS().Field("Salesperson")) || !chkSalesperson->isChecked()) return;
+    if (!db::rsVehicle) return;
+    db::Recordset& rsV = *db::rsVehicle;
+    bool had = HasRecord(&rsV);
+    auto mark = had ? rsV.GetBookmark() : 0;
+    bool any = false;
+    if (rsV.RecordCount() > 0)
+      for (rsV.MoveFirst(); !rsV.Eof(); rsV.MoveNext())
+        if (AvailableInEitherYear(rsV)) {
+          any = true;
+          break;
+        }
+    if (any) {
+      if (ConfirmNo("You are changing this employee to a salesperson. Vehicle costs and other "
+                    "vehicle information must be updated.  Click Yes to make the changes, No to "
+                    "leave this employee as a non-salesperson.",
+                    "Update Vehicle Information for Salesperson?")) {
+        Money cost = CCurX(db::rsCompany->Field("AveCostCurr"));
+        for (rsV.MoveFirst(); !rsV.Eof(); rsV.MoveNext()) {
+          if (!AvailableInEitherYear(rsV)) continue;
+          rsV.Edit();
+          rsV.SetField("Description", "Vehicle at average cost");
+          rsV.SetField("SerialNumber", "");
+          rsV.SetField("Leased", false);
+          rsV.SetField("CostType", "C");
+          rsV.SetField("Cost", cost);
+          rsV.SetField("GST", Money());
+          rsV.SetField("PST", Money());
+          rsV.Update();
+        }
+      } else {
+        MsgBox("Employee NOT changed to salesperson.");
+        chkSalesperson->setChecked(false);
+      }
+    }
+    ShowVehicleList();
+    if (had) rsV.SetBookmark(mark);
+    MoveInVehicleList();
+    RefreshVehicleForm();
+  });
+}
+
+void Employee::NewEmployee() {
+  GuardVoid("Employee.NewEmployee", [this] {
+    if (shell::AskSaveVehicle() == 2 || AskSave() == 2) return;
+    if (!HasRecord(db::rsCompany.get())) return;
+    db::Recordset& co = *db::rsCompany;
+    db::Recordset& rs = RS();
+    rs.AddNew();
+    rs.SetField("CompanyNumber", CLngX(co.Field("CompanyNumber")));
+    rs.SetField("Prov", CStrX(co.Field("Prov")));
+    rs.SetField("PayPeriods", CIntX(co.Field("PayPeriods")));
+    rs.SetField("PayPeriodsToDateCur", CIntX(co.Field("PayPeriodsToDateCur")));
+    rs.SetField("PayPeriodsToDatePlan", CIntX(co.Field("PayPeriodsToDatePlan")));
+    rs.SetField("Salesperson", CB2Chk(co.Field("Dealership")) != 0);
+    rs.SetField("UseOptionalCalc", true);
+    rs.SetField("MultipleVehicle", false);
+    rs.Update();
+    rs.SetBookmark(rs.LastModified());
+    LoadFields();
+    ConfigureForm();
+    FormatData();
+    QWidget* frame = parentWidget() ? parentWidget() : this;
+    frame->show();
+    txt[1]->setFocus();
+    shell::SelectedText(txt[1]);
+  });
+}
+
+void Employee::Move(const char* proc, int how) {
+  GuardVoid(proc, [&] {
+    if (!HasRecord(db::rsEmployee.get())) return;
+    db::Recordset& rs = RS();
+    if ((how <= 1 && AtFirst(rs)) || (how >= 2 && AtLast(rs))) return;
+    if (shell::AskSaveVehicle() == 2 || AskSave() == 2) return;
+    switch (how) {
+      case 0: rs.MoveFirst(); break;
+      case 1: rs.MovePrevious(); break;
+      case 2: rs.MoveNext(); break;
+      default: rs.MoveLast(); break;
+    }
+    LoadFields();
+    ConfigureForm();
+    FormatData();
+  });
+}
+
+void Employee::MoveFirst() { Move("Employee.MoveFirst", 0); }
+void Employee::MovePrevious() { Move("Employee.MovePrevious", 1); }
+void Employee::MoveNext() { Move("Employee.MoveNext", 2); }
+void Employee::MoveLast() { Move("Employee.MoveLast", 3); }
+
+int Employee::AskSave() {
+  return Guard("VlxW.AskSaveEmployee", [this]() -> int {
+    if (!HasUnsavedChanges()) return -99;
+    Answer a = MsgBox("Do you want to save changes to Employee record?", Buttons::YesNoCancel);
+    if (a == Answer::Yes) {
+      if (!EditsOK()) return 2;
+      UpdateEmployee();
+      return HasUnsavedChanges() ? 2 : 6;
+    }
+    if (a == Answer::No) {
+      if (HasRecord(db::rsEmployee.get()) && IsEmptyString(RS().Field("Name"))) {
+        db::bDeleteSilently = true;
+        if (auto* m = shell::MainScrn::Instance()) m->mnuEmployeeDelete_Click();
+        db::bDeleteSilently = false;
+      }
+      return 7;
+    }
+    return 2;
+  }, 2);
+}
+
+// ---- Vehicle list ----
+
+void Employee::ShowVehicleList() {
+  bListFilling_ = true;
+  GuardVoid("Employee.ShowVehicleList", [this] {
+    QSignalBlocker block(lstVehicles);
+    lstVehicles->clear();
+    if (db::rsVehicle && db::rsVehicle->RecordCount() > 0) {
+      db::Recordset& rsV = *db::rsVehicle;
+      auto all = rsV.Clone();
+      for (all->MoveFirst(); !all->Eof(); all->MoveNext()) {
+        auto* item = new QListWidgetItem(Q(VehicleListLine(*all)), lstVehicles);
+        item->setData(Qt::UserRole, qlonglong(CLngX(all->Field("VehicleNumber"))));
+      }
+      std::int32_t current = HasRecord(db::rsEmployee.get()) ? CLngX(RS().Field("CurrentVehicleNumber")) : 0;
+      if (!rsV.FindFirst("VehicleNumber", current)) rsV.MoveFirst();
+      MoveInVehicleList();
+    }
+    lblVehicles->setText(Q(VehicleListHeader()));
+  });
+  bListFilling_ = false;
+}
+
+void Employee::MoveInVehicleList() {
+  GuardVoid("Employee.MoveInVehicleList", [this] {
+    QSignalBlocker block(lstVehicles);
+    if (!HasRecord(db::rsVehicle.get())) return;
+    qlonglong n = CLngX(db::rsVehicle->Field("VehicleNumber"));
+    for (int i = 0; i < lstVehicles->count(); ++i)
+      if (lstVehicles->item(i)->data(Qt::UserRole).toLongLong() == n) lstVehicles->setCurrentRow(i);
+  });
+}
+
+void Employee::lstVehicles_Click() {
+  if (bLoading || bListFilling_) return;
+  GuardVoid("Employee.lstVehicles_Click", [this] {
+    QListWidgetItem* item = lstVehicles->currentItem();
+    if (!item || !db::rsVehicle) return;
+    if (shell::AskSaveVehicle() == 2) {
+      MoveInVehicleList();  // the list keeps showing the vehicle still being edited
+      return;
+    }
+    db::rsVehicle->FindFirst("VehicleNumber", std::int32_t(item->data(Qt::UserRole).toLongLong()));
+    RefreshVehicleForm();
+    ConfigureForm(1);
+  });
+}
+
+void Employee::lstVehicles_DblClick() {
+  GuardVoid("Employee.lstVehicles_DblClick", [this] {
+    if (auto* m = shell::MainScrn::Instance()) m->mnuVehiclesEdit_Click();
+  });
+}
+
+void Employee::lstVehicles_KeyDown(int key) {
+  GuardVoid("Employee.lstVehicles_KeyDown", [&] {
+    if (key == Qt::Key_Delete)
+      if (auto* m = shell::MainScrn::Instance()) m->mnuVehiclesDelete_Click();
+  });
+}
+
+void Employee::RefreshVehicleForm() {
+  GuardVoid("Employee.RefreshVehicleForm", [this] {
+    Vehicle* v = VehicleEditor();
+    if (!v) return;
+    if (v->LoadFields()) {
+      v->ConfigureForm();
+      v->FormatData();
+    } else {
+      (v->parentWidget() ? v->parentWidget() : v)->hide();
+    }
+  });
+}
+
+void Employee::tbToolBar_ButtonClick(const QString& key) {
+  GuardVoid("Employee.tbToolBar_ButtonClick", [&] {
+    auto* m = shell::MainScrn::Instance();
+    if (key == "New") NewEmployee();
+    else if (key == "Save") {
+      if (EditsOK()) UpdateEmployee();
+    } else if (key == "Print") {
+      if (shell::ShellHooks().openReports) shell::ShellHooks().openReports(2);
+    } else if (key == "Companies") {
+      if (m) m->mnuCompanyEdit_Click();
+    } else if (key == "Vehicles") {
+      if (m) m->mnuVehiclesEdit_Click();
+    } else if (key == "Delete") {
+      if (m) m->mnuEmployeeDelete_Click();
+    } else if (key == "First") MoveFirst();
+    else if (key == "Previous") MovePrevious();
+    else if (key == "Next") MoveNext();
+    else if (key == "Last") MoveLast();
+    else UnknownKey(key);
+  });
+}
+
+void Employee::Unloaded() { db::ShowCurrentEmployeeName(); }
+
+}  // namespace vlx::editors
