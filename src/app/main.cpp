@@ -2,9 +2,14 @@
 #include <QApplication>
 #include <QLocale>
 
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "common/locale.h"
 #include "common/settings.h"
 #include "database/shared_state.h"
+#include "export/cli.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -34,6 +39,13 @@ vlx::Locale SystemLocale() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // With arguments the program answers on the command line, without a display.
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (vlx::exporting::IsCommandLine(args)) {
+    const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
+    return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("Veltrix");
 

@@ -205,6 +205,7 @@ void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& compani
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <unordered_map>
 
 #include "database/engine.h"
@@ -238,6 +239,9 @@ void ReadRows(db::Connection& conn, const char* sql, const std::vector<FieldValu
 
 std::vector<CompanyData> LoadBenefitData(const std::string& path,
                                          std::optional<std::int32_t> companyNumber) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw Failure(db::engine::kFileNotFound, "Could not find file '" + path + "'.");
   // Our presence keeps exclusive work (repair, rebuild) away while we read.  A folder we may
   // not write to cannot hold the sidecar; reading is still safe under SQLite's own locks.
   std::unique_ptr<db::PresenceLock> presence;
