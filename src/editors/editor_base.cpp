@@ -161,7 +161,10 @@ bool EditorBase::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (HandleKey(key, false)) return true;
+      if (HandleKey(key, false)) {
+        key->accept();
+        return true;
+      }
       QString text = key->text();
       if (text.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return false;
@@ -169,13 +172,17 @@ bool EditorBase::eventFilter(QObject* watched, QEvent* event) {
       if (c < 32 || c == 127) return false;  // editing keys pass
       for (auto& [box, flags] : keyFilters_)
         if (box == w || box->isAncestorOf(w))
-          if (!IsValidKey(std::int16_t(c), flags)) return true;
+          if (!IsValidKey(std::int16_t(c), flags)) {
+            key->accept();  // dropped, not passed on to the parents
+            return true;
+          }
       for (QWidget* box : upper_) {
         if (box != w && !box->isAncestorOf(w)) continue;
         QString up = text.toUpper();
         if (up == text) return false;
         QKeyEvent upper(QEvent::KeyPress, key->key(), key->modifiers(), up);
         QApplication::sendEvent(w, &upper);
+        key->accept();
         return true;
       }
       return false;

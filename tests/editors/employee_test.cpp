@@ -1,0 +1,242 @@
+// The employee editor: defaults, the salesperson conversion and the benefit frames.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+
+#include "calc/employee_totals.h"
+#include "calc/worksheet.h"
+#include "fixture.h"
+
+namespace vlx::editors {
+namespace {
+
+using test::ScriptedPrompter;
+
+struct DefaultsCase {
+  bool dealership;
+  bool salesperson;
+};
+
+class NewEmployeeDefaults : public EditorFixture, public ::testing::WithParamInterface<DefaultsCase> {};
+
+TEST_P(NewEmployeeDefaults, FollowTheCompany) {
+  Company* c = MakeCompany("Co", "MB", GetParam().dealership, "30000");
+  Type(c->txt[7], "26");
+  Type(c->txt[10], "4");
+  c->tbToolBar_ButtonClick("Save");
+  main.mnuEmployeeNew_Click();
+  Employee* e = Emp();
+  EXPECT_EQ(Text(e->txt[1]), "(Unnamed employee)");
+  EXPECT_EQ(e->txt[1]->selectedText(), e->txt[1]->text());
+  EXPECT_EQ(e->chkSalesperson->isChecked(), GetParam().salesperson);
+  EXPECT_EQ(e->chkSalesperson->isEnabled(), GetParam().dealership);
+  EXPECT_TRUE(e->chkUseOptionalCalc->isChecked());
+  EXPECT_FALSE(e->chkMultipleVehicle->isChecked());
+  EXPECT_EQ(e->comProv->currentText(), "MB");
+  EXPECT_EQ(Text(e->txt[2]), "26");
+  EXPECT_EQ(Text(e->txt[4]), "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Companies, NewEmployeeDefaults,
+                         ::testing::Values(DefaultsCase{true, true}, DefaultsCase{false, false}));
+
+TEST_F(EditorFixture, ANewEmployeeNeverNamedAndAnsweredNoIsDeletedWithoutAsking) {
+  MakeCompany("Co");
+  MakeEmployee("Zed");
+  main.mnuEmployeeNew_Click();
+  ASSERT_EQ(Count("Employee"), 2);
+  ScriptedPrompter p;
+  p.Answer(Answer::No, "Do you want to save changes to Employee record?");
+  Emp()->MoveFirst();
+  EXPECT_EQ(Count("Employee"), 1);
+  EXPECT_EQ(Text(Emp()->txt[1]), "Zed");
+}
+
+struct ConvertCase {
+  Answer answer;
+  bool salespersonAfter;
+  const char* description;
+  long costAfter;
+};
+
+class SalespersonConversion : public EditorFixture, public ::testing::WithParamInterface<ConvertCase> {};
+
+TEST_P(SalespersonConversion, AsksAndRewritesTheVehiclesAvailableInTheYears) {
+  MakeCompany("Dealer", "ON", true, "30000");
+  Employee* e = MakeEmployee("Bob", false);
+  MakeVehicle("Bob's car", "20000", "3/1/99");
+  e->chkSalesperson->setChecked(true);
+  ScriptedPrompter p;
+  p.Answer(GetParam().answer,
+           "You are changing this employee to a salesperson. Vehicle costs and other vehicle information "
+           "must be updated.  Click Yes to make the changes, No to leave this employee as a "
+           "non-salesperson.");
+  if (GetParam().answer == Answer::No) p.Answer(Answer::OK, "Employee NOT changed to salesperson.");
+  e->tbToolBar_ButtonClick("Save");
+  EXPECT_EQ(p.boxes[0].title, "Update Vehicle Information for Salesperson?");
+  EXPECT_EQ(Scalar("SELECT Salesperson AS N FROM Employee") != 0, GetParam().salespersonAfter);
+  EXPECT_EQ(CStrX(Value("SELECT Description AS V FROM Vehicle")), GetParam().description);
+  EXPECT_EQ(Scalar("SELECT Cost / 10000 AS N FROM Vehicle"), GetParam().costAfter);
+  EXPECT_EQ(Text(Veh()->txt[0]), GetParam().description) << "the vehicle editor follows";
+  if (GetParam().salespersonAfter) {
+    EXPECT_EQ(CStrX(Value("SELECT CostType AS V FROM Vehicle")), "C");
+    EXPECT_EQ(Scalar("SELECT Leased + GST + PST AS N FROM Vehicle"), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SalespersonConversion,
+                         ::testing::Values(ConvertCase{Answer::Yes, true, "Vehicle at average cost", 30000},
+                                           ConvertCase{Answer::No, false, "Bob's car", 20000}));
+
+TEST_F(EditorFixture, AVehicleReturnedIn1998IsLeftAloneWithoutAQuestion) {
+  MakeCompany("Dealer", "ON", true, "30000");
+  Employee* e = MakeEmployee("Bob", false);
+  MakeVehicle("Old car", "20000", "1/1/98", "12/31/98");
+  e->chkSalesperson->setChecked(true);
+  e->tbToolBar_ButtonClick("Save");  // the prompter is not installed: any box would be unexpected
+  EXPECT_NE(Scalar("SELECT Salesperson AS N FROM Employee"), 0);
+  EXPECT_EQ(CStrX(Value("SELECT Description AS V FROM Vehicle")), "Old car");
+}
+
+// Vehicles written straight into the file, then shown by re-opening the vehicle cursor.
+void AddVehicle(const std::string& description, bool leased, const char* costType, long cost,
+                const char* available, const char* returned, int daysCur, int daysPlan) {
+  std::int32_t c = CLngX(db::rsCompany->Field("CompanyNumber"));
+  std::int32_t e = CLngX(db::rsEmployee->Field("EmployeeNumber"));
+  db::dbMain->Execute(
+      "INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, Leased, CostType, Cost, "
+      "DateAvailable, DateReturned, DaysAvailableCur, DaysAvailablePlan, TotalKmCur, PersonalKmCur, "
+      "OpCostReimbCur) VALUES (?,?,?,?,?,?,?,?,?,?,10000,10000,50000000)",
+      {c, e, FieldValue(description), leased, FieldValue(costType), Money::FromWhole(cost),
+       CDateX(available), CDateX(returned), std::int16_t(daysCur), std::int16_t(daysPlan)});
+}
+
+struct CombinedCase {
+  const char* name;
+  bool leased;
+  const char* type;
+  long costA, costB;
+  const char *availA, *retA, *availB, *retB;
+  int daysA, daysB;
+  const char* combined1999;
+};
+
+class CombinedVehicles : public EditorFixture, public ::testing::WithParamInterface<CombinedCase> {};
+
+TEST_P(CombinedVehicles, ShowTheirCombinedStandbyCharge) {
+  const CombinedCase& k = GetParam();
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  AddVehicle("A", k.leased, k.type, k.costA, k.availA, k.retA, k.daysA, 0);
+  AddVehicle("B", k.leased, k.type, k.costB, k.availB, k.retB, k.daysB, 0);
+  db::OpenVehicleRecordset();
+  e->ConfigureForm();
+  ASSERT_TRUE(e->chkMultipleVehicle->isEnabled());
+  EXPECT_TRUE(e->lblTB[5]->isHidden());
+  e->chkMultipleVehicle->setChecked(true);
+  EXPECT_TRUE(e->HasUnsavedChanges());
+  EXPECT_FALSE(e->lblTB[5]->isHidden());
+  EXPECT_EQ(e->lblTB[5]->text().toStdString(), k.combined1999);
+  EXPECT_EQ(e->lblTBTotalCur->text().toStdString(), k.combined1999);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, CombinedVehicles,
+    ::testing::Values(CombinedCase{"owned", false, "C", 30000, 20000, "1/1/99", "7/1/99", "7/2/99", "",
+                                   182, 183, "6,000"},
+                      CombinedCase{"leased", true, "M", 575, 575, "1/1/99", "7/1/99", "1/1/99", "7/1/99",
+                                   182, 182, "4,588"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorFixture, OneLeasedAndOneOwnedVehicleAreNotCombined) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  AddVehicle("A", false, "C", 30000, "1/1/99", "", 365, 366);
+  AddVehicle("B", true, "M", 575, "1/1/99", "", 365, 366);
+  db::OpenVehicleRecordset();
+  e->ConfigureForm();
+  EXPECT_FALSE(e->chkMultipleVehicle->isEnabled());
+  EXPECT_FALSE(e->chkMultipleVehicle->isChecked());
+}
+
+TEST_F(EditorFixture, TheAmountPerRemainingPayPeriodFollowsTheEntries) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  MakeVehicle("Car", "25000");  // 2 % of 25,000 for 12 months: 6,000 in each year
+  ASSERT_EQ(e->lblTB[1]->text().toStdString(), "6,000");
+  ASSERT_EQ(e->lblTBTotalCur->text().toStdString(), "6,000");
+  Type(e->txt[2], "26");
+  Type(e->txt[4], "10");
+  Type(e->txt[5], "3000");
+  EXPECT_EQ(e->lblTBPerPdCur->text().toStdString(), "188") << "(6,000 - 3,000) / 16 = 187.5";
+  Type(e->txt[4], "26");
+  EXPECT_EQ(e->lblTBPerPdCur->text().toStdString(), "0");
+  Type(e->txt[4], "10");
+  Type(e->txt[5], "9000");
+  EXPECT_EQ(e->lblTBPerPdCur->text().toStdString(), "(188)");
+}
+
+TEST_F(EditorFixture, QuebecColumnsShowOnlyForAQuebecEmployee) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  EXPECT_TRUE(e->lblTB[1]->isHidden()) << "no vehicle: nothing is shown";
+  EXPECT_TRUE(e->lblTBTotalCur->isHidden());
+  MakeVehicle("Car", "25000");
+  std::vector<QWidget*> quebec = {e->lblTB[3],       e->lblTB[4],       e->lblTBHead[1],  e->lblTBHead[2],
+                                  e->lblTBTotalQCur, e->lblTBPerPdQCur, e->lblEstQuebecCur, e->txt[6], e->txt[8]};
+  EXPECT_FALSE(e->lblTB[1]->isHidden());
+  for (QWidget* w : quebec) EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+  e->comProv->setEditText("QC");
+  e->tbToolBar_ButtonClick("Save");
+  for (QWidget* w : quebec) EXPECT_FALSE(w->isHidden());
+  EXPECT_EQ(e->lblTB[3]->text(), e->lblTB[1]->text());
+}
+
+TEST_F(EditorFixture, TheVehicleListLinesUpItsColumnsAndSelectsTheLastSavedVehicle) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  MakeVehicle("Company car", "20000");
+  MakeVehicle("Van", "30000", "3/1/99");
+  std::string line = e->lstVehicles->item(1)->text().toStdString();
+  EXPECT_EQ(line, PadR("Company car", 35) + " " + PadR(FormatDateMedium(CDateX("1/1/99")), 11));
+  EXPECT_EQ(e->lblVehicles->text().toStdString(), PadR("Vehicles", 36) + PadR("Available", 11) + "Returned");
+  EXPECT_EQ(e->lstVehicles->currentRow(), 0) << "the Van was saved last";
+  e->lstVehicles->setCurrentRow(1);
+  EXPECT_EQ(Text(Veh()->txt[0]), "Company car");
+  EXPECT_EQ(e->lblTB[1]->text().toStdString(), "4,800");
+}
+
+// The window's single-vehicle amount is the engine's: the report worksheet gives the same.
+TEST_F(EditorFixture, TheSingleVehicleAmountIsTheWorksheetsForEveryVehicle) {
+  MakeCompany("Co", "ON", true, "28000");
+  Employee* e = MakeEmployee("Sam", true);
+  MakeVehicle("", "", "3/1/99", "6/30/99");
+  e->chkSalesperson->setChecked(false);
+  e->tbToolBar_ButtonClick("Save");
+  MakeVehicle("Owned", "31000", "5/15/99");
+  Type(Veh()->txt[8], "30000");
+  Type(Veh()->txt[9], "12000");
+  Veh()->tbToolBar_ButtonClick("Save");
+  MakeVehicle("Leased", "650", "1/1/99");
+  Veh()->chkLeased->setChecked(true);
+  Type(Veh()->txt[8], "20000");
+  Type(Veh()->txt[9], "2000");
+  Type(Veh()->txt[11], "500");
+  Veh()->tbToolBar_ButtonClick("Save");
+  ASSERT_EQ(e->lstVehicles->count(), 3);
+  for (int i = 0; i < 3; ++i) {
+    e->lstVehicles->setCurrentRow(i);
+    MapRow row;
+    for (const auto& f : db::rsEmployee->Fields()) row.Set(f.name, db::rsEmployee->Field(f.name));
+    for (const auto& f : db::rsVehicle->Fields()) row.Set(f.name, db::rsVehicle->Field(f.name));
+    for (bool bCurr : {true, false}) {
+      calc::TBVars w = calc::CalcTBVars(row, *db::rsCompany, true, bCurr);
+      EXPECT_EQ(e->lblTB[bCurr ? 1 : 2]->text().toStdString(), FormatCur(w.curTB))
+          << CStrX(db::rsVehicle->Field("Description")) << (bCurr ? " 1999" : " 2000");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vlx::editors

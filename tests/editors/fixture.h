@@ -1,0 +1,138 @@
+#pragma once
+// The editors on a real database file in a temporary folder, inside the real main window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
+
+#include "calc/province.h"
+#include "common/functions.h"
+#include "database/shared_state.h"
+#include "database/snapshot.h"
+#include "editors/company.h"
+#include "editors/editors.h"
+#include "editors/employee.h"
+#include "editors/vehicle.h"
+#include "shell/data.h"
+#include "shell/hooks.h"
+#include "shell/main_scrn.h"
+#include "shell/window_utils.h"
+#include "support/scripted.h"
+
+namespace vlx::editors {
+
+struct EditorFixture : ::testing::Test {
+  EditorFixture() {
+    setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
+    db::SetFileNames();
+    calc::SetProvIniFolder(VLX_DATA_DIR);
+    calc::ProvSetup();
+    shell::ShellHooks() = {};
+    RegisterEditors();
+    main.RefreshCommands();
+    shell::OpenDatabaseForShell();
+    main.RefreshCommands();
+    main.show();
+    QApplication::setActiveWindow(&main);
+  }
+  ~EditorFixture() override {
+    for (const auto& r : reporter.reports)
+      ADD_FAILURE() << "unexpected failure report " << r.title << ": " << r.description;
+    // Nothing is left to ask: the windows go without their save prompts.
+    for (auto k : {shell::EditorKind::Vehicle, shell::EditorKind::Employee, shell::EditorKind::Company})
+      if (auto* e = shell::LoadedEditor(k)) static_cast<EditorBase*>(e)->SetTag("");
+    main.mdiArea->closeAllSubWindows();
+    QApplication::processEvents();
+    db::CloseDatabase();
+    db::bDeleteSilently = false;
+    shell::ShellHooks() = {};
+  }
+
+  static Company* Co() { return dynamic_cast<Company*>(shell::LoadedEditor(shell::EditorKind::Company)); }
+  static Employee* Emp() { return dynamic_cast<Employee*>(shell::LoadedEditor(shell::EditorKind::Employee)); }
+  static Vehicle* Veh() { return dynamic_cast<Vehicle*>(shell::LoadedEditor(shell::EditorKind::Vehicle)); }
+
+  static std::int32_t Scalar(const std::string& sql) {
+    auto s = db::dbMain->OpenSnapshot(sql);
+    s.MoveFirst();
+    return CLngX(s.Field("N"));
+  }
+  static FieldValue Value(const std::string& sql) {
+    auto s = db::dbMain->OpenSnapshot(sql);
+    s.MoveFirst();
+    return s.Field("V");
+  }
+  static long Count(const std::string& table) { return Scalar("SELECT COUNT(*) AS N FROM " + table); }
+
+  // Types into a box as a user would (the change events run).
+  static void Type(QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    box->insert(text);
+  }
+  // Moves the focus out of the box, running its leave check and reformatting.
+  static void Leave(QLineEdit* box) {
+    box->setFocus();
+    QWidget* next = box->nextInFocusChain();
+    while (next && (!next->isEnabled() || !next->isVisible() || next->focusPolicy() == Qt::NoFocus))
+      next = next->nextInFocusChain();
+    if (next) next->setFocus(Qt::TabFocusReason);
+  }
+  static std::string Text(QLineEdit* box) { return box->text().toStdString(); }
+
+  // A company saved through the company editor: name, province, dealership, average cost.
+  Company* MakeCompany(const std::string& name, const std::string& prov = "ON", bool dealer = false,
+                       const std::string& aveCost = "") {
+    main.mnuCompanyNew_Click();
+    Company* c = Co();
+    Type(c->txt[1], QString::fromStdString(name));
+    c->comProv->setEditText(QString::fromStdString(prov));
+    c->chkDealership->setChecked(dealer);
+    if (!aveCost.empty()) Type(c->txt[8], QString::fromStdString(aveCost));
+    c->tbToolBar_ButtonClick("Save");
+    return c;
+  }
+  Employee* MakeEmployee(const std::string& name, bool salesperson = false) {
+    main.mnuEmployeeNew_Click();
+    Employee* e = Emp();
+    Type(e->txt[1], QString::fromStdString(name));
+    if (salesperson != e->chkSalesperson->isChecked()) e->chkSalesperson->setChecked(salesperson);
+    e->tbToolBar_ButtonClick("Save");
+    return e;
+  }
+  // A vehicle saved through the vehicle editor; dates as typed ("" keeps the default).  Driven
+  // 10,000 km a year, all personal, with 5,000 paid back for operating costs: the benefit is
+  // then the standby charge alone, without reduction.
+  Vehicle* MakeVehicle(const std::string& description, const std::string& cost,
+                       const std::string& available = "", const std::string& returned = "") {
+    main.mnuVehiclesNew_Click();
+    Vehicle* v = Veh();
+    if (!description.empty()) Type(v->txt[0], QString::fromStdString(description));
+    for (int i : {8, 9, 14, 15}) Type(v->txt[std::size_t(i)], "10000");
+    for (int i : {11, 17}) Type(v->txt[std::size_t(i)], "5000");
+    if (!cost.empty()) Type(v->txt[4], QString::fromStdString(cost));
+    if (!available.empty()) {
+      Type(v->txt[2], QString::fromStdString(available));
+      Leave(v->txt[2]);
+    }
+    if (!returned.empty()) {
+      Type(v->txt[3], QString::fromStdString(returned));
+      Leave(v->txt[3]);
+    }
+    v->tbToolBar_ButtonClick("Save");
+    return v;
+  }
+
+  QTemporaryDir dir;
+  test::ScopedSettings settings;
+  test::RecordingReporter reporter;
+  shell::MainScrn main;
+};
+
+}  // namespace vlx::editors

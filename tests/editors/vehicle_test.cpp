@@ -1,0 +1,215 @@
+// The vehicle editor: defaults, days from the dates, the checks before a save, the taxes.
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <QtTest/QTest>
+
+#include "fixture.h"
+
+namespace vlx::editors {
+namespace {
+
+using test::ScriptedPrompter;
+
+TEST_F(EditorFixture, ANewVehicleIsAvailableAllOf1999And2000) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  main.mnuVehiclesNew_Click();
+  Vehicle* v = Veh();
+  EXPECT_EQ(v->windowTitle().toStdString(), "Vehicle Information - Ann");
+  EXPECT_EQ(Text(v->txt[0]), "(Unnamed vehicle)");
+  EXPECT_EQ(Text(v->txt[2]), FormatDate(CDateX("1/1/99")));
+  EXPECT_EQ(Text(v->txt[3]), "");
+  EXPECT_EQ(Text(v->txt[7]), "365");
+  EXPECT_EQ(Text(v->txt[13]), "366");
+  EXPECT_FALSE(v->HasUnsavedChanges()) << "saved at once";
+  EXPECT_EQ(CStrX(Value("SELECT Description AS V FROM Vehicle")), "(Unnamed vehicle)");
+  EXPECT_EQ(Scalar("SELECT CurrentVehicleNumber AS N FROM Employee"), Scalar("SELECT VehicleNumber AS N FROM Vehicle"));
+  EXPECT_EQ(v->lblCost->text(), "Acquisition cost");
+  EXPECT_TRUE(v->cmdCalcTax->isEnabled());
+}
+
+TEST_F(EditorFixture, ASalespersonsNewVehicleIsAtTheAverageCost) {
+  MakeCompany("Dealer", "ON", true, "28000");
+  MakeEmployee("Sam", true);
+  main.mnuVehiclesNew_Click();
+  Vehicle* v = Veh();
+  EXPECT_EQ(Text(v->txt[0]), "Vehicle at average cost");
+  EXPECT_EQ(Text(v->txt[4]), "28,000");
+  EXPECT_EQ(v->lblCost->text(), "Average cost");
+  for (QWidget* w : std::initializer_list<QWidget*>{v->txt[1], v->txt[4], v->txt[5], v->txt[6], v->chkLeased,
+                                                    v->cmdCalcTax})
+    EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+struct DatesCase {
+  const char* available;
+  const char* returned;
+  const char* daysCur;
+  const char* daysPlan;
+};
+
+class DaysFromTheDates : public EditorFixture, public ::testing::WithParamInterface<DatesCase> {};
+
+TEST_P(DaysFromTheDates, AreWorkedOutOnLeavingADateBox) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  MakeVehicle("Car", "20000");
+  Vehicle* v = Veh();
+  Type(v->txt[2], GetParam().available);
+  Leave(v->txt[2]);
+  if (*GetParam().returned) {
+    Type(v->txt[3], GetParam().returned);
+    Leave(v->txt[3]);
+  }
+  EXPECT_EQ(Text(v->txt[2]), FormatDate(CDateX(GetParam().available)));
+  EXPECT_EQ(Text(v->txt[7]), GetParam().daysCur);
+  EXPECT_EQ(Text(v->txt[13]), GetParam().daysPlan);
+  EXPECT_TRUE(v->HasUnsavedChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DaysFromTheDates,
+                         ::testing::Values(DatesCase{"3/1/99", "", "306", "366"},
+                                           DatesCase{"1-mar-99", "6/30/99", "122", "0"}));
+
+TEST_F(EditorFixture, DaysAboveTheDatesMaximumAreRefusedAndLowerDaysAccepted) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000", "3/1/99", "6/30/99");
+  Type(v->txt[7], "200");
+  {
+    ScriptedPrompter p;
+    p.Answer(Answer::OK, "Based on the dates available and returned, the maximum days available in 1999 is 122.");
+    v->tbToolBar_ButtonClick("Save");
+    EXPECT_EQ(p.boxes[0].title, "Days Available Current Year");
+    EXPECT_EQ(p.boxes[0].icon, Icon::Exclamation);
+  }
+  EXPECT_EQ(Text(v->txt[7]), "122");
+  EXPECT_EQ(QApplication::focusWidget(), v->txt[7]);
+  EXPECT_EQ(Scalar("SELECT DaysAvailableCur AS N FROM Vehicle"), 122);
+  Type(v->txt[7], "100");
+  v->tbToolBar_ButtonClick("Save");
+  EXPECT_EQ(Scalar("SELECT DaysAvailableCur AS N FROM Vehicle"), 100);
+  EXPECT_FALSE(v->HasUnsavedChanges());
+}
+
+TEST_F(EditorFixture, AReturnBeforeTheAvailableDateIsRefused) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000", "3/1/99");
+  Type(v->txt[3], "2/1/99");
+  ScriptedPrompter p;
+  p.Answer(Answer::OK, "Date returned may not be earlier than date available.");
+  v->tbToolBar_ButtonClick("Save");
+  EXPECT_EQ(p.boxes[0].title, "Date Out of Range");
+  EXPECT_EQ(QApplication::focusWidget(), v->txt[2]);
+  EXPECT_TRUE(v->HasUnsavedChanges());
+}
+
+struct KmCase {
+  const char* total;
+  int focusBox;
+};
+
+class PersonalKilometres : public EditorFixture, public ::testing::WithParamInterface<KmCase> {};
+
+TEST_P(PersonalKilometres, AboveTheTotalAreRefusedWithTheFocusWhereTheFaultIs) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000");
+  Type(v->txt[8], GetParam().total);
+  Type(v->txt[9], "12000");
+  ScriptedPrompter p;
+  p.Answer(Answer::OK, "Personal kilometres may not be more than total kilometres.");
+  v->tbToolBar_ButtonClick("Save");
+  EXPECT_EQ(p.boxes[0].title, "Personal Kilometres");
+  EXPECT_EQ(QApplication::focusWidget(), v->txt[std::size_t(GetParam().focusBox)]);
+  EXPECT_EQ(Scalar("SELECT PersonalKmCur AS N FROM Vehicle"), 10000) << "nothing was written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Totals, PersonalKilometres, ::testing::Values(KmCase{"10000", 9}, KmCase{"0", 8}));
+
+TEST_F(EditorFixture, AMillionKilometresAreRefusedOnLeavingTheBox) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000");
+  Type(v->txt[8], "1000000");
+  {
+    ScriptedPrompter p;
+    p.Answer(Answer::OK, "Kilometres must be from 0 to 999,999");
+    Leave(v->txt[8]);
+    EXPECT_EQ(p.boxes[0].title, "Invalid Entry");
+    EXPECT_GT(p.beeps, 0);
+  }
+  EXPECT_EQ(QApplication::focusWidget(), v->txt[8]);
+  Type(v->txt[8], "999999");
+  Leave(v->txt[8]);
+  EXPECT_EQ(Text(v->txt[8]), "999,999");
+}
+
+struct TaxCase {
+  const char* prov;
+  const char* gst;
+  const char* pst;
+  const char* label;
+  const char* tip;
+};
+
+class CalcTax : public EditorFixture, public ::testing::WithParamInterface<TaxCase> {};
+
+TEST_P(CalcTax, WorksOutTheTaxesOfTheEmployeesProvince) {
+  MakeCompany("Co", GetParam().prov);
+  MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "25000");
+  EXPECT_EQ(v->cmdCalcTax->toolTip().toStdString(), GetParam().tip);
+  EXPECT_EQ(v->lblGSTHST->text().toStdString(), GetParam().label);
+  v->cmdCalcTax->click();
+  EXPECT_EQ(Text(v->txt[6]), GetParam().gst);
+  EXPECT_EQ(Text(v->txt[5]), GetParam().pst);
+  EXPECT_TRUE(v->HasUnsavedChanges());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Provinces, CalcTax,
+    ::testing::Values(TaxCase{"ON", "1,750", "2,000", "GST", "Calculate PST at 8% and GST at 7%"},
+                      TaxCase{"QC", "1,750", "2,006", "GST", "Calculate PST at 7.5% and GST at 7%"},
+                      TaxCase{"NS", "3,750", "0", "HST", "Calculate PST at % and HST at 15%"}));
+
+TEST_F(EditorFixture, LeasingEnablesThePaymentOptionsAndAZeroReimbursementLocksTheActualCost) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "600");
+  Type(v->txt[11], "0");
+  EXPECT_FALSE(v->optCostType[0]->isEnabled());
+  v->chkLeased->setChecked(true);
+  EXPECT_TRUE(v->optCostType[0]->isChecked());
+  EXPECT_EQ(v->lblCost->text(), "Lease cost");
+  EXPECT_FALSE(v->txt[12]->isEnabled());
+  Type(v->txt[11], "500");
+  EXPECT_TRUE(v->txt[12]->isEnabled());
+  Type(v->txt[12], "3000");
+  Type(v->txt[11], "0");
+  EXPECT_FALSE(v->txt[12]->isEnabled());
+  EXPECT_EQ(Text(v->txt[12]), "0");
+  v->optCostType[1]->setChecked(true);
+  v->tbToolBar_ButtonClick("Save");
+  EXPECT_EQ(CStrX(Value("SELECT CostType AS V FROM Vehicle")), "P");
+}
+
+TEST_F(EditorFixture, SavingAVehicleRefreshesTheEmployeesBenefits) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "25000");
+  ASSERT_EQ(e->lblTB[1]->text().toStdString(), "6,000");
+  Type(v->txt[4], "30000");
+  Leave(v->txt[4]);
+  EXPECT_EQ(Text(v->txt[4]), "30,000");
+  QTest::keyClick(v->txt[4], Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(e->lblTB[1]->text().toStdString(), "7,200");
+  EXPECT_EQ(e->lblTBTotalPlan->text().toStdString(), "7,200");
+}
+
+}  // namespace
+}  // namespace vlx::editors
