@@ -29,7 +29,7 @@ bool CountsInYear(const FieldSource& vehicle, bool bCurr) {
 struct BenefitInputs {
   std::string costType;
   bool salesperson = false;
-  bool useOptionalCalc = false;
+  const FieldSource* employee = nullptr;  // UseOptionalCalc, read only when it matters
   Money costBase;
   std::int16_t days = 0;
   std::int32_t totalKm = 0, personalKm = 0;
@@ -44,10 +44,13 @@ Money NetBenefit(const BenefitInputs& in, bool bCurr) {
   const Money sbc = SBCCalc1(in.costBase, rate, redn, months, in.costType);
   const Money sbcNet = SBCCalc2(sbc, in.sbcReimb);
   Money opCost;
-  if (!OpCostZero(in.totalKm, in.personalKm, in.opCostReimb, in.actualCost))
-    opCost = OpCostCalc2(OpCostCalc1(in.salesperson, in.totalKm, in.personalKm,
-                                     in.useOptionalCalc, sbc, bCurr),
-                         in.opCostReimb);
+  if (!OpCostZero(in.totalKm, in.personalKm, in.opCostReimb, in.actualCost)) {
+    // Only here does the election count: an empty one elsewhere is no failure.
+    const bool useOptional = ReadBool(in.employee->Field("UseOptionalCalc"));
+    opCost = OpCostCalc2(
+        OpCostCalc1(in.salesperson, in.totalKm, in.personalKm, useOptional, sbc, bCurr),
+        in.opCostReimb);
+  }
   return sbcNet + opCost;
 }
 
@@ -80,7 +83,7 @@ Money CalcTB(const FieldSource& vehicle, const FieldSource& employee, const Fiel
     in.sbcReimb = ReadMoney(YearField(vehicle, "SBCReimb", bCurr));
     in.opCostReimb = ReadMoney(YearField(vehicle, "OpCostReimb", bCurr));
     in.actualCost = ReadMoney(YearField(vehicle, "ActualCost", bCurr));
-    in.useOptionalCalc = ReadBool(employee.Field("UseOptionalCalc"));
+    in.employee = &employee;
     return NetBenefit(in, bCurr);
   });
 }
@@ -133,7 +136,7 @@ Money CalcTBCombined(VehicleRows vehicles, const FieldSource& employee, const Fi
     }
     in.costType.assign(1, firstLeased ? 'P' : 'C');  // a lease paid for the period, or cost
     in.days = static_cast<std::int16_t>(days);
-    in.useOptionalCalc = ReadBool(employee.Field("UseOptionalCalc"));
+    in.employee = &employee;
     return NetBenefit(in, bCurr);
   });
 }

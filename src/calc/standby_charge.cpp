@@ -65,6 +65,12 @@ float SBCMonths(std::int16_t days) {
   });
 }
 
+namespace {
+// Months are single precision and so is their product with 1000: 24 days (0.8 months) give
+// exactly 800, and 3 personal km an exact 0.00375 that rounds to the even 0.0038.
+float MonthsTimes1000(float months) { return months * 1000.0f; }
+}  // namespace
+
 Money SBCRate(std::string_view costType, bool salesperson) {
   return Guard("VlxW.SBCRate", [&] {
     if (salesperson) return Money::FromRaw(150);
@@ -77,7 +83,7 @@ Money SBCRednRate(std::int16_t days, std::int32_t totalKm, std::int32_t personal
   return Guard("VlxW.SBCRednRate", [&] {
     const float months = SBCMonths(days);
     if (ReductionApplies(months, totalKm, personalKm))
-      return Money::FromDouble(personalKm / (static_cast<double>(months) * 1000.0));
+      return Money::FromDouble(personalKm / static_cast<double>(MonthsTimes1000(months)));
     if (months == 0) return Money::FromWhole(1);
     if (totalKm == 0) return Money();  // available, but no kilometres recorded
     return Money::FromWhole(1);
@@ -93,7 +99,7 @@ Money SBCRednDividend(std::int16_t days, std::int32_t totalKm, std::int32_t pers
 
 Money SBCRednDivisor(std::int16_t days, std::int32_t, std::int32_t) {
   return Guard("VlxW.SBCRednDivisor",
-               [&] { return Money::FromDouble(static_cast<double>(SBCMonths(days)) * 1000.0); });
+               [&] { return Money::FromDouble(static_cast<double>(MonthsTimes1000(SBCMonths(days)))); });
 }
 
 Money SBCCalc1(Money cost, float rate, float redn, float months, std::string_view costType) {

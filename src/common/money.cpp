@@ -1,6 +1,7 @@
 #include "money.h"
 
 #include <cmath>
+#include <ostream>
 #include <string_view>
 
 #include "failure.h"
@@ -130,5 +131,7 @@ Money operator/(Money a, double b) {
   if (b == 0) throw Failure(11, "Division by zero");
   return Money::FromDouble(a.ToDouble() / b);
 }
+
+std::ostream& operator<<(std::ostream& out, Money m) { return out << m.ToString(); }
 
 }  // namespace vlx

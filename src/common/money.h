@@ -3,6 +3,7 @@
 // to the even neighbour; leaving the range is an Overflow failure, never a wrap.
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace vlx {
@@ -47,6 +48,9 @@ class Money {
   constexpr explicit Money(std::int64_t raw) : raw_(raw) {}
   std::int64_t raw_ = 0;
 };
+
+// Amounts in messages and test output: "-1234.5".
+std::ostream& operator<<(std::ostream& out, Money m);
 
 // Rounds a count to a multiple of unit, an exact half to the even multiple.
 std::int64_t RoundHalfEven(std::int64_t value, std::int64_t unit);

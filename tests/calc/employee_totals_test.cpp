@@ -106,6 +106,28 @@ TEST_F(EmployeeTotals, AnEmptyFieldOfAVehicleInTheYearIsAFailure) {
   EXPECT_EQ(reporter.reports[0].title, "Employee.CalcTB");
 }
 
+TEST_F(EmployeeTotals, AnEmptyElectionCountsOnlyWhereTheElectionMatters) {
+  // Repayments cover the personal share of the actual costs: no operating cost benefit, so the
+  // election is never consulted, on screen as in the worksheet.
+  Vehicle v;
+  v.useOptionalCalc = FieldValue::Null();
+  v.cur.actualCost = M(4000);
+  v.cur.opCostReimb = M(1000);
+  Vehicle w = v;
+  w.cost = M(20000);
+  const MapRow row = v.Row();
+  Fleet fleet{v, w};
+  RecordingReporter reporter;
+  EXPECT_EQ(CalcTB(row, row, Company(), true), M(8280));
+  EXPECT_EQ(CalcTBVars(row, Company(), true, true).curTB, M(8280));
+  // Combined: 2% of the 29,500 average for 12 months; 2,000 repaid covers a quarter of 8,000.
+  EXPECT_EQ(fleet.Combined(Company(), true), M(7080));
+  EXPECT_TRUE(reporter.reports.empty());
+  EXPECT_EQ(CalcTB(row, row, Company(), false), Money()) << "2000: the election is needed";
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "Employee.CalcTB");
+}
+
 TEST_F(EmployeeTotals, Combinable) {
   Vehicle owned, leased, unknown;
   leased.leased = std::int16_t(-1);
@@ -153,6 +175,13 @@ TEST_F(EmployeeTotals, CombinedVehicles) {
       // 300 + 300 days is capped at 365: 12 months of 2 % of 30,000.
       {"days capped at the year", Fleet{Owned(30000, 300, 10000, 2500), Owned(30000, 300, 10000, 2500)},
        true, 7200 + 700},
+      // 366 + 366 days are capped at 366 in 2000: 12 months, not 24; 10,000 personal at 0.15.
+      {"days capped at the year, 2000", Fleet{Owned(30000, 300, 10000, 2500), Owned(30000, 300, 10000, 2500)},
+       false, 7200 + 1500},
+      // The reduction is judged on the combined kilometres: 1,300 personal of 20,000 is 6.5 %,
+      // 108 a month; 6,000 x 1,300 / 12,000 = 650, plus 1,300 at 0.14.
+      {"reduction on the combined kilometres",
+       Fleet{Owned(30000, 182, 10000, 900), Owned(20000, 183, 10000, 400)}, true, 650 + 182},
       // The vehicle returned in 1999 does not count in 2000: the other alone, 366 days.
       {"a vehicle out of the year", Fleet{Owned(30000, 200, 10000, 2500), returnedEarly}, false,
        7200 + 750},

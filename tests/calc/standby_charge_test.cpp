@@ -93,6 +93,8 @@ TEST(StandbyCharge, WorkedExamples) {
       {"45 days: one period", 34500, "C", false, 45, 20000, 5000, 1, 1, 0, 1000, 690},
       {"personal 1,000 per period: no reduction", 34500, "C", false, 365, 200000, 12000, 12, 1, 0, 12000, 8280},
       {"personal just under 1,000 per period", 34500, "C", false, 365, 200000, 11999, 12, 0.9999, 11999, 12000, 8279},
+      // 3 / (0.8 x 1000) is an exact 0.00375: the even 0.0038 once the single product is 800.
+      {"24 days, a tie in the reduction", 1000000, "C", false, 24, 100, 3, 0.8f, 0.0038, 3, 800, 61},
   };
   RecordingReporter reporter;
   for (const auto& c : cases) {
