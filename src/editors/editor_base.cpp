@@ -229,6 +229,10 @@ void EditorBase::RestorePosition() {
   QWidget* frame = Frame();
   shell::SetWindowTwips(frame, r);
   shell::FixPosition(frame, 1000, 1000);
+  // Our fonts are wider than the old ones: never smaller than the controls need.
+  QSize need = sizeHint() + (frame->size() - size());
+  if (frame->width() < need.width() || frame->height() < need.height())
+    frame->resize(std::max(frame->width(), need.width()), std::max(frame->height(), need.height()));
 }
 
 void EditorBase::SavePosition() {

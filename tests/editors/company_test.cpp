@@ -180,16 +180,16 @@ TEST_F(EditorFixture, ThePositionIsSavedOnClosingAndRestoredOnOpening) {
   MakeCompany("Alpha");
   QWidget* frame = Co()->parentWidget();
   frame->move(30, 40);
-  frame->resize(500, 400);
+  frame->resize(900, 700);
   frame->close();
   QApplication::processEvents();
   auto twips = [&](const char* key) {
     return std::stod(settings.GetSetting(kAppTitle, "Settings", key, "-1"));
   };
-  EXPECT_NEAR(twips("CompanyWidth"), 500 * shell::TwipsPerPixelX(), 1);
+  EXPECT_NEAR(twips("CompanyWidth"), 900 * shell::TwipsPerPixelX(), 1);
   EXPECT_NEAR(twips("CompanyLeft"), 30 * shell::TwipsPerPixelX(), 1);
   main.mnuCompanyEdit_Click();
-  EXPECT_EQ(Co()->parentWidget()->width(), 500);
+  EXPECT_EQ(Co()->parentWidget()->width(), 900);
   EXPECT_EQ(Co()->parentWidget()->pos(), QPoint(30, 40));
   EXPECT_EQ(Text(Co()->txt[1]), "Alpha");
 }

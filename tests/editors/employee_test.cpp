@@ -6,6 +6,10 @@
 
 #include "calc/employee_totals.h"
 #include "calc/worksheet.h"
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest/QTest>
+
 #include "fixture.h"
 
 namespace vlx::editors {
@@ -236,6 +240,55 @@ TEST_F(EditorFixture, TheSingleVehicleAmountIsTheWorksheetsForEveryVehicle) {
           << CStrX(db::rsVehicle->Field("Description")) << (bCurr ? " 1999" : " 2000");
     }
   }
+}
+
+}  // namespace
+}  // namespace vlx::editors
+
+namespace vlx::editors {
+namespace {
+
+// The path a user takes, company to employee to vehicle, photographed screen by screen when
+// VLX_SCREENSHOT_DIR is set (run under xvfb-run with QT_QPA_PLATFORM=xcb).
+TEST_F(EditorFixture, ScreenshotSeries) {
+  const char* out = std::getenv("VLX_SCREENSHOT_DIR");
+  if (!out) GTEST_SKIP() << "VLX_SCREENSHOT_DIR not set";
+  main.resize(1100, 860);
+  main.move(0, 0);
+  auto shot = [&](const char* name) {
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    QTest::qWait(300);
+    std::string cmd = std::string("import -window root ") + out + "/" + name + ".png";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  };
+  Company* c = MakeCompany("Maple Leaf Motors Ltd", "QC", false);
+  Type(c->txt[3], "125 Rue Principale");
+  Type(c->txt[5], "Montreal");
+  Type(c->txt[7], "26");
+  c->tbToolBar_ButtonClick("Save");
+  shot("1-company");
+  Employee* e = MakeEmployee("Claire Tremblay");
+  Type(e->txt[2], "26");
+  Type(e->txt[4], "10");
+  Type(e->txt[9], "0");
+  e->tbToolBar_ButtonClick("Save");
+  Vehicle* v = MakeVehicle("1999 Ford Taurus", "25000", "3/1/99");
+  v->cmdCalcTax->click();
+  Type(v->txt[8], "24000");
+  Type(v->txt[9], "6000");
+  Type(v->txt[14], "25000");
+  Type(v->txt[15], "6000");
+  v->tbToolBar_ButtonClick("Save");
+  MakeVehicle("Leased van", "575", "7/1/99");
+  Veh()->chkLeased->setChecked(true);
+  Veh()->tbToolBar_ButtonClick("Save");
+  shot("2-vehicle");
+  Type(e->txt[5], "1500");
+  e->parentWidget()->raise();
+  main.mdiArea->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(e->parentWidget()));
+  shot("3-employee-benefits");
+  EXPECT_FALSE(e->lblTB[1]->text().isEmpty());
+  EXPECT_FALSE(e->lblTBPerPdQCur->isHidden());
 }
 
 }  // namespace
