@@ -9,6 +9,7 @@
 #include "common/locale.h"
 #include "common/settings.h"
 #include "database/shared_state.h"
+#include "editors/editors.h"
 #include "export/cli.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     vlx::db::CloseDatabase();
     if (running.lock) running.lock->unlock();
   };
+  vlx::editors::RegisterEditors();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
