@@ -1,4 +1,4 @@
-// Widget tests need one QApplication; everything a test writes goes to a temporary folder.
+// The main() of the widget tests: one QApplication, everything written to a temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
