@@ -61,6 +61,30 @@ bool CopyAll(Connection& c, std::string_view t, const std::vector<StoredField>& 
   }
 }
 
+// The one-statement copy moves stored values as they are, so it may only be used when every
+// field keeps its stored form: whole numbers stay whole numbers (Integer and Long), text stays
+// text.  Money is kept in ten-thousandths, so a change to or from Currency (or any other type
+// change) needs the converting copy.
+int StorageFamily(int type) {
+  switch (type) {
+    case type::kInteger:
+    case type::kLong: return 1;
+    case type::kText:
+    case type::kMemo: return 2;
+    default: return 10 + type;
+  }
+}
+
+bool SameStoredForms(const std::vector<StoredField>& old, const std::vector<FieldDef>& defs) {
+  for (const auto& f : old) {
+    for (const auto& d : defs) {
+      if (!EqualsNoCase(f.name, d.name)) continue;
+      if (f.type == 0 || StorageFamily(f.type) != StorageFamily(d.type)) return false;
+    }
+  }
+  return true;
+}
+
 bool HasDuplicateNumbers(Connection& c, std::string_view t, const std::vector<StoredField>& old,
                          const std::string& autoField) {
   if (autoField.empty()) return false;
@@ -171,7 +195,7 @@ void Rebuild(Database& db, std::string_view t, bool exists) {
     if (exists) {
       std::vector<StoredField> old = db.Fields(t);
       std::optional<std::int64_t> seq = ReadSequence(c, t);
-      if (!CopyAll(c, t, old)) {
+      if (!SameStoredForms(old, defs) || !CopyAll(c, t, old)) {
         if (HasDuplicateNumbers(c, t, old, autoField))
           MsgBox("An error has occurred while updating the structure of the database. Please "
                  "check " + std::string(t) + " for duplicate records.  Press OK to continue.",

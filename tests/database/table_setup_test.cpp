@@ -119,6 +119,33 @@ INSTANTIATE_TEST_SUITE_P(, StructureCases, ::testing::ValuesIn(kCases),
                            return n;
                          });
 
+TEST_F(TableSetupTest, ATypeChangeKeepsTheValueNotItsStoredForm) {
+  // Money is stored in ten-thousandths, whole numbers as they are: a change between the two
+  // must convert, not copy the stored number.
+  MakeCurrentDatabase();
+  {
+    RawDb raw(DbPath());
+    std::vector<Col> company = DefinedColumns("Company");
+    Redeclare(company, "AveCostCurr", "INTEGER DEFAULT 0");
+    raw.Exec("DROP TABLE Company");
+    raw.Exec(PlainCreateSql("Company", company));
+    raw.Exec("INSERT INTO Company (CompanyNumber, Name1, AveCostCurr) VALUES (5, 'Acme', 25000)");
+    std::vector<Col> vehicle = DefinedColumns("Vehicle");
+    Redeclare(vehicle, "TotalKmCur", "CURRENCY DEFAULT 0");
+    raw.Exec("DROP TABLE Vehicle");
+    raw.Exec(PlainCreateSql("Vehicle", vehicle));
+    raw.Exec("INSERT INTO Vehicle (VehicleNumber, Description, TotalKmCur) VALUES (7, 'Van', 120000)");
+  }
+  ASSERT_TRUE(OpenDatabase());
+  EXPECT_TRUE(reporter.reports.empty());
+  CloseDatabase();
+  RawDb raw(DbPath());
+  EXPECT_EQ(raw.One("SELECT AveCostCurr FROM Company WHERE CompanyNumber = 5"), "250000000")
+      << "25,000 dollars, now in ten-thousandths";
+  EXPECT_EQ(raw.One("SELECT TotalKmCur FROM Vehicle WHERE VehicleNumber = 7"), "12")
+      << "12 km, no longer ten-thousandths";
+}
+
 TEST_F(TableSetupTest, AMissingTableIsCreatedEmptyAndTheOthersAreLeftAlone) {
   MakeCurrentDatabase();
   std::string company, vehicle;
