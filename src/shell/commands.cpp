@@ -8,6 +8,7 @@
 #include "common/interaction.h"
 #include "common/text.h"
 #include "database/shared_state.h"
+#include "database/snapshot.h"
 #include "shell/data.h"
 #include "shell/hooks.h"
 #include "shell/main_scrn.h"
@@ -218,6 +219,15 @@ void MainScrn::lblEmployee_click() {
 
 // ---- Deletes ----
 
+// Children counted in the file itself: a cursor that could not be opened must not make
+// records look absent, or deleting the parent would strand them.
+static long CountIn(const char* table, const char* field, std::int32_t number) {
+  db::Snapshot s = db::dbMain->OpenSnapshot(
+      std::string("SELECT count(*) AS n FROM ") + table + " WHERE " + field + " = ?", {number});
+  s.MoveFirst();
+  return CLngX(s.Field("n"));
+}
+
 void MainScrn::mnuCompanyDelete_Click() {
   GuardVoid("MainScrn.mnuCompanyDelete_Click", [] {
     if (NoCompany()) {
@@ -227,7 +237,8 @@ void MainScrn::mnuCompanyDelete_Click() {
     db::Recordset& rs = *db::rsCompany;
     std::string name = CStrX(rs.Field("Name1"));
     std::int32_t number = CLngX(rs.Field("CompanyNumber"));
-    long employees = db::rsEmployee ? db::rsEmployee->RecordCount() : 0;
+    long employees = db::rsEmployee ? db::rsEmployee->RecordCount()
+                                    : CountIn("Employee", "CompanyNumber", number);
     if (employees > 0) {
       if (!ConfirmNo("OK to delete the company " + name + " and all its employee records?"))
         return;
@@ -236,20 +247,19 @@ void MainScrn::mnuCompanyDelete_Click() {
                          "will be permanently deleted. Are you sure?",
                      "Delete Current Company?"))
         return;
-      // The company goes with all its records or not at all.
-      db::dbMain->BeginTrans();
-      try {
-        db::dbMain->Execute("DELETE FROM Vehicle WHERE CompanyNumber = ?", {number});
-        db::dbMain->Execute("DELETE FROM Employee WHERE CompanyNumber = ?", {number});
-        rs.Delete();
-        db::dbMain->CommitTrans();
-      } catch (...) {
-        db::dbMain->Rollback();
-        throw;
-      }
     } else {
       if (!db::bDeleteSilently && !ConfirmNo("OK to delete company " + name + "?")) return;
+    }
+    // The company goes with all its records or not at all.
+    db::dbMain->BeginTrans();
+    try {
+      db::dbMain->Execute("DELETE FROM Vehicle WHERE CompanyNumber = ?", {number});
+      db::dbMain->Execute("DELETE FROM Employee WHERE CompanyNumber = ?", {number});
       rs.Delete();
+      db::dbMain->CommitTrans();
+    } catch (...) {
+      db::dbMain->Rollback();
+      throw;
     }
     MoveAfterDelete(rs);
     db::ShowCurrentCompanyName();
@@ -269,12 +279,13 @@ void MainScrn::mnuEmployeeDelete_Click() {
       return;
     }
     db::Recordset& rs = *db::rsEmployee;
-    bool vehicles = db::rsVehicle && db::rsVehicle->RecordCount() > 0;
+    std::int32_t number = CLngX(rs.Field("EmployeeNumber"));
+    bool vehicles = db::rsVehicle ? db::rsVehicle->RecordCount() > 0
+                                  : CountIn("Vehicle", "EmployeeNumber", number) > 0;
     if (!db::bDeleteSilently &&
         !ConfirmNo(vehicles ? "OK to delete the current employee and associated vehicles?"
                             : "OK to delete the current employee?"))
       return;
-    std::int32_t number = CLngX(rs.Field("EmployeeNumber"));
     db::dbMain->BeginTrans();
     try {
       db::dbMain->Execute("DELETE FROM Vehicle WHERE EmployeeNumber = ?", {number});

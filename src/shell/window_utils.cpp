@@ -1,6 +1,6 @@
 #include "shell/window_utils.h"
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -17,7 +17,7 @@ void MyKeyPress(int& keyAscii) {
   try {
     if (keyAscii != 13) return;
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || qobject_cast<QAbstractButton*>(focus)) return;
+    if (!focus || qobject_cast<QPushButton*>(focus)) return;
     keyAscii = 0;
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
     QApplication::sendEvent(focus, &tab);
@@ -41,7 +41,7 @@ bool EnterAsTab::eventFilter(QObject* watched, QEvent* event) {
   MyKeyPress(ascii);
   if (ascii == 0) return true;
   // A focused command button is pressed by Enter, in dialogs and plain windows alike.
-  if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget())) {
+  if (auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget())) {
     if (button == w && button->isEnabled()) {
       button->click();
       return true;

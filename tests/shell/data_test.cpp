@@ -140,6 +140,26 @@ TEST_F(DataFixture, DeletingACompanyWithSeveralEmployeesAsksTwice) {
   EXPECT_EQ(main.windowTitle(), "Alpha - Veltrix (1999)") << "the last in Name1 order: the previous";
 }
 
+TEST_F(DataFixture, DeletesCountChildrenInTheFileWhenACursorIsMissing) {
+  // A cursor that failed to open must not make the children look absent: they would be left
+  // behind, unreachable, and the question would not mention them.
+  Build({{"Alpha", {"Ann"}}, {"Beta", {"Bob", "Bea"}}});
+  db::rsVehicle.reset();
+  ScriptedPrompter p;
+  p.Answer(Answer::Yes, "OK to delete the current employee and associated vehicles?");
+  main.mnuEmployeeDelete_Click();
+  EXPECT_EQ(Count("Employee"), 2);
+  EXPECT_EQ(Count("Vehicle"), 2);
+  Choose("Beta");
+  db::rsEmployee.reset();
+  p.Answer(Answer::Yes, "OK to delete the company Beta and all its employee records?")
+      .Answer(Answer::Yes, " 2 employee records will be permanently deleted. Are you sure?");
+  main.mnuCompanyDelete_Click();
+  EXPECT_EQ(Count("Company"), 1);
+  EXPECT_EQ(Count("Employee"), 0);
+  EXPECT_EQ(Count("Vehicle"), 0);
+}
+
 TEST_F(DataFixture, DeletingTheOnlyCompanyEmptiesTheWindow) {
   Build({{"Solo", {}}});
   ScriptedPrompter p;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -41,6 +43,27 @@ TEST(EnterAsTab, EnterMovesToTheNextControlExceptOnAButton) {
   QTest::keyClick(f.c, Qt::Key_Return);
   EXPECT_EQ(f.clicks, 1) << "Enter presses the button";
   EXPECT_EQ(QApplication::focusWidget(), f.c);
+}
+
+TEST(EnterAsTab, ACheckBoxOrOptionIsNotFlippedByEnter) {
+  QWidget w;
+  auto* l = new QVBoxLayout(&w);
+  auto* check = new QCheckBox("&Leased");
+  auto* option = new QRadioButton("&Monthly");
+  auto* last = new QLineEdit;
+  l->addWidget(check);
+  l->addWidget(option);
+  l->addWidget(last);
+  InstallEnterAsTab(&w);
+  w.show();
+  QApplication::setActiveWindow(&w);
+  check->setFocus();
+  QTest::keyClick(check, Qt::Key_Return);
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), option);
+  QTest::keyClick(option, Qt::Key_Return);
+  EXPECT_FALSE(option->isChecked());
+  EXPECT_EQ(QApplication::focusWidget(), last);
 }
 
 TEST(EnterAsTab, MyKeyPressLeavesOtherKeysAlone) {
