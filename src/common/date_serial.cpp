@@ -23,6 +23,9 @@ std::optional<DateSerial> DateSerial::FromYmd(int y, int m, int d) {
 }
 
 long DateSerial::DayNumber() const {
+  // Outside the years 100 to 9999 (or not a number) there is no calendar date: such a value
+  // can only come from a damaged field, and reads as the empty date.
+  if (!(value_ >= kEmptyValue && value_ < 2958466.0)) return static_cast<long>(kEmptyValue);
   // Before the epoch the time still counts forward from the day (the old engine's rule),
   // so the whole day is the truncation toward zero.
   return static_cast<long>(std::trunc(value_));

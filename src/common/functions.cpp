@@ -16,7 +16,7 @@ const Locale& Loc() { return CurrentLocale(); }
 template <class Int>
 Int ClampedInt(const FieldValue& v) {
   auto d = NumericValue(v, Loc());
-  if (!d) return 0;
+  if (!d || std::isnan(*d)) return 0;
   constexpr double hi = double(std::numeric_limits<Int>::max());
   constexpr double lo = double(std::numeric_limits<Int>::min());
   if (*d >= hi + 0.5) return std::numeric_limits<Int>::max();
@@ -41,11 +41,17 @@ std::optional<DateSerial> DateOf(const FieldValue& v) {
   return std::nullopt;
 }
 
+// The empty date, or a damaged value that has no calendar date.
+bool IsNoDate(DateSerial d) { return d.DayNumber() == long(DateSerial::kEmptyValue); }
+
 Money CCurXOrThrow(const FieldValue& v) {
   auto d = NumericValue(v, Loc());
   if (!d) return Money();
-  if (*d > 1e14) return Money::FromWhole(100000000000000LL);
-  return MoneyValue(v, Loc()).value_or(Money());
+  static const Money kCap = Money::FromWhole(100000000000000LL);
+  if (*d > 1e14) return kCap;
+  // The double only screens; the exact amount decides at the cap itself.
+  Money m = MoneyValue(v, Loc()).value_or(Money());
+  return m > kCap ? kCap : m;
 }
 
 }  // namespace
@@ -181,14 +187,14 @@ std::string FormatLong(const FieldValue& v) {
 std::string FormatDate(const FieldValue& v) {
   return Guard("Functions.FormatDate", [&] {
     auto d = DateOf(v);
-    return d && !d->IsEmpty() ? FormatDatePattern(*d, kFmtDate, Loc()) : std::string();
+    return d && !IsNoDate(*d) ? FormatDatePattern(*d, kFmtDate, Loc()) : std::string();
   });
 }
 
 std::string FormatDateMedium(const FieldValue& v) {
   return Guard("Functions.FormatDateMedium", [&] {
     auto d = DateOf(v);
-    return d && !d->IsEmpty() ? FormatDatePattern(*d, Loc().mediumDatePattern, Loc())
+    return d && !IsNoDate(*d) ? FormatDatePattern(*d, Loc().mediumDatePattern, Loc())
                               : std::string();
   });
 }
@@ -197,7 +203,7 @@ bool IsValidCur(const FieldValue& v) {
   return Guard(
       "Functions.IsValidCur",
       [&] {
-        static const Money kLimit = Money::FromRaw(9999999999999LL);  // 999,999,999.99
+        static const Money kLimit = Money::FromRaw(9999999999900LL);  // 999,999,999.99
         Money m = CCurX(v);
         if (m >= -kLimit && m <= kLimit) return true;
         ErrorSound();

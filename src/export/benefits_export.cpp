@@ -14,7 +14,7 @@ namespace {
 
 struct YearTotals {
   std::optional<Money> federal, quebec;
-  std::int16_t remaining = 0;
+  int remaining = 0;  // as stored; the window's 16-bit limit is the calculation's concern
   std::optional<Money> perPayFederal, perPayQuebec;
   Money includedFederal, includedQuebec;
 };
@@ -35,34 +35,22 @@ EmployeeFigures Figures(const EmployeeData& e, const MapRow& company) {
                                  emp.Field("PayPeriodsToDatePlan"), emp.Field("TBIncludedCur"),
                                  emp.Field("TBIncludedQCur"),  emp.Field("TBIncludedPlan"),
                                  emp.Field("TBIncludedQPlan")};
+  // Without vehicles the window computes nothing, and neither do we: the amounts stay null.
   auto rows = calc::RowPointers(e.vehicles);
-  calc::EmployeeBenefits b;
-  if (e.vehicles.empty()) {
-    // No vehicle, no benefit: the window shows nothing, payroll includes nothing more.
-    b.totalCur = b.totalPlan = Money();
-    const std::int16_t periods = CIntX(entries.payPeriods);
-    auto per = [&](const FieldValue& included, const FieldValue& toDate) {
-      return calc::AmountPerPayPeriod(Money(), CCurX(included), periods, CIntX(toDate));
-    };
-    b.perPdCur = per(entries.includedCur, entries.payPeriodsToDateCur);
-    b.perPdQCur = per(entries.includedQCur, entries.payPeriodsToDateCur);
-    b.perPdPlan = per(entries.includedPlan, entries.payPeriodsToDatePlan);
-    b.perPdQPlan = per(entries.includedQPlan, entries.payPeriodsToDatePlan);
-  } else {
-    const bool showCombined = CIntX(emp.Field("MultipleVehicle")) != 0;
-    b = calc::CalcEmployeeBenefits(rows, emp, company, showCombined, entries);
-  }
+  const bool showCombined = CIntX(emp.Field("MultipleVehicle")) != 0;
+  const calc::EmployeeBenefits b =
+      calc::CalcEmployeeBenefits(rows, emp, company, showCombined, entries);
   const std::int16_t periods = CIntX(entries.payPeriods);
   for (int y = 0; y < 2; ++y) {
     YearTotals& t = f.years[std::size_t(y)];
     const bool cur = y == 0;
     t.federal = cur ? b.totalCur : b.totalPlan;
     t.perPayFederal = cur ? b.perPdCur : b.perPdPlan;
-    t.remaining = static_cast<std::int16_t>(
-        periods - CIntX(cur ? entries.payPeriodsToDateCur : entries.payPeriodsToDatePlan));
+    t.remaining =
+        int(periods) - int(CIntX(cur ? entries.payPeriodsToDateCur : entries.payPeriodsToDatePlan));
     t.includedFederal = CCurX(cur ? entries.includedCur : entries.includedPlan);
     t.includedQuebec = CCurX(cur ? entries.includedQCur : entries.includedQPlan);
-    if (f.isQC) {
+    if (f.isQC && t.federal) {
       t.quebec = t.federal;
       t.perPayQuebec = cur ? b.perPdQCur : b.perPdQPlan;
     }

@@ -60,8 +60,14 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     err << "veltrix: " << f.description() << " (" << f.number() << ")\n";
     return 1;
   }
-  if (format == "csv") WriteBenefitsCsv(out, data);
-  else WriteBenefitsJson(out, data);
+  try {
+    if (format == "csv") WriteBenefitsCsv(out, data);
+    else WriteBenefitsJson(out, data);
+  } catch (const std::exception& e) {
+    out.flush();
+    err << "veltrix: the export stopped: " << e.what() << "\n";
+    return 1;
+  }
   out.flush();
   return out ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/format.h"
 #include "common/functions.h"
 
@@ -17,6 +19,11 @@ TEST(Dates, SerialNumbersAndTheEmptyDate) {
   EXPECT_EQ(DateSerial(-657434.0).ToYmd(), (Ymd{100, 1, 1}));
   EXPECT_FALSE(DateSerial::FromYmd(1999, 2, 29));
   EXPECT_TRUE(DateSerial::FromYmd(2000, 2, 29));
+  // A damaged stored value has no calendar date: it reads as the empty date.
+  for (double bad : {1e300, -1e300, 3e6, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(DateSerial(bad).ToYmd(), (Ymd{100, 1, 1})) << bad;
+    EXPECT_EQ(FormatDate(DateSerial(bad)), "") << bad;
+  }
 }
 
 TEST(Dates, TypedTextIsRead) {

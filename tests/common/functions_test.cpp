@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "common/functions.h"
 #include "support/scripted.h"
 
@@ -31,6 +33,8 @@ TEST(Conversions, CCurXIsTolerantAndCapped) {
       {"", 0}, {"abc", 0}, {Null(), 0}, {"5e20", 1000000000000000000LL},
       {"1,234.56", 12345600}, {"(12)", -120000}, {"-12", -120000}, {"$7.5", 75000},
       {" 7 ", 70000}, {true, -10000}, {2.5f, 25000}, {FieldValue(1e14 + 1), 1000000000000000000LL},
+      {"100000000000000.004", 1000000000000000000LL},
+      {Money::FromRaw(1000000000000000001LL), 1000000000000000000LL},
       {FieldValue(*DateSerial::FromYmd(1999, 1, 1)), 0}};
   for (const auto& c : cases) EXPECT_EQ(CCurX(c.in).raw(), c.raw) << CStrX(c.in);
   EXPECT_TRUE(reporter.reports.empty());
@@ -50,7 +54,8 @@ TEST(Conversions, WholeNumbersClampAndRoundHalvesToEven) {
       {"40000", 32767, 40000}, {"-40000", -32768, -40000}, {"2.5", 2, 2}, {"3.5", 4, 4},
       {"32767.5", 32767, 32768}, {"32767.4", 32767, 32767}, {"-32768.5", -32768, -32768},
       {"1e300", 32767, 2147483647}, {"-1e300", -32768, -2147483648L}, {"abc", 0, 0},
-      {Null(), 0, 0}, {"2147483647.5", 32767, 2147483647}, {true, -1, -1}};
+      {Null(), 0, 0}, {"2147483647.5", 32767, 2147483647}, {true, -1, -1},
+      {std::numeric_limits<double>::quiet_NaN(), 0, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(CIntX(c.in), c.i16) << CStrX(c.in);
     EXPECT_EQ(CLngX(c.in), c.i32) << CStrX(c.in);
@@ -173,11 +178,14 @@ TEST(EntryChecks, IsValidCurLimits) {
   EXPECT_EQ(prompter.beeps, 0);
   prompter.Answer(Answer::OK, "Value must be in the range -999,999,999.99 to 999,999,999.99");
   EXPECT_FALSE(IsValidCur(1000000000));
-  ASSERT_EQ(prompter.boxes.size(), 1u);
+  prompter.Answer(Answer::OK).Answer(Answer::OK);
+  EXPECT_FALSE(IsValidCur("999999999.999"));
+  EXPECT_FALSE(IsValidCur("-999999999.995"));
+  ASSERT_EQ(prompter.boxes.size(), 3u);
   EXPECT_EQ(prompter.boxes[0].title, "Invalid Entry");
   EXPECT_EQ(prompter.boxes[0].icon, Icon::Exclamation);
   EXPECT_EQ(prompter.boxes[0].buttons, Buttons::OK);
-  EXPECT_EQ(prompter.beeps, 4);
+  EXPECT_EQ(prompter.beeps, 12);
 }
 
 TEST(EntryChecks, IsValidKeyFlags) {

@@ -220,6 +220,18 @@ TEST_F(BenefitExport, WithoutCombiningTheTotalsAreTheSumOfTheVehicles) {
   EXPECT_NE(csv.find(",\"Young, Al\",F-1,ON,SALES,1999,3906,,0,,12,326,\r\n"), std::string::npos) << csv;
 }
 
+TEST_F(BenefitExport, AnEmployeeWithoutVehiclesHasNoFigures) {
+  // As on screen, nothing is computed: no invented negative deduction from the amounts included.
+  const std::int32_t c = AddCompany("Solo", false, 0);
+  AddEmployee(c, {"Nobody", "QC", false, false, 26, 10, 0, 500, 300, {}});
+  EXPECT_NE(Run({"benefits"}).find(R"("vehicles":[],"combined":{"1999":null,"2000":null},)"
+                                   R"("totals":{"1999":{"federal":null,"quebec":null,)"
+                                   R"("remainingPayPeriods":16,"perPayFederal":null,"perPayQuebec":null})"),
+            std::string::npos);
+  EXPECT_NE(Run({"benefits", "--format", "csv"}).find(",Nobody,F-1,QC,SALES,1999,,,500,300,16,,\r\n"),
+            std::string::npos);
+}
+
 TEST_F(BenefitExport, ArgumentsAndFailures) {
   BuildClients();
   Run({"--help"}, 2);
