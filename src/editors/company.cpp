@@ -289,27 +289,11 @@ void Company::NewCompany() {
 void Company::Move(const char* proc, int how) {
   GuardVoid(proc, [&] {
     if (!HasRecord(db::rsCompany.get())) return;
-    db::Recordset& rs = RS();
-    if ((how <= 1 && AtFirst(rs)) || (how >= 2 && AtLast(rs))) return;
+    if ((how <= 1 && AtFirst(RS())) || (how >= 2 && AtLast(RS()))) return;
     if (shell::AskSaveVehicle() == 2 || shell::AskSaveEmployee() == 2 || AskSave() == 2) return;
-    switch (how) {
-      case 0: rs.MoveFirst(); break;
-      case 1:
-        rs.MovePrevious();
-        if (rs.BOF()) {
-          rs.MoveFirst();
-          ErrorSound();
-        }
-        break;
-      case 2:
-        rs.MoveNext();
-        if (rs.Eof()) {
-          rs.MoveLast();
-          ErrorSound();
-        }
-        break;
-      default: rs.MoveLast(); break;
-    }
+    // The prompts save or delete records: take the cursor as they left it.
+    if (!db::rsCompany) return;
+    MoveCursor(*db::rsCompany, how);
     LoadFields();
     ConfigureForm();
     FormatData();

@@ -25,6 +25,26 @@ std::string S(const QString& s) { return s.toStdString(); }
 
 bool HasRecord(const db::Recordset* rs) { return rs && rs->RecordCount() > 0 && rs->HasCurrent(); }
 
+void MoveCursor(db::Recordset& rs, int how) {
+  if (rs.RecordCount() == 0) return;
+  switch (how) {
+    case 0: rs.MoveFirst(); break;
+    case 1:
+      if (!rs.BOF()) rs.MovePrevious();
+      break;
+    case 2:
+      if (!rs.Eof()) rs.MoveNext();
+      break;
+    default: rs.MoveLast(); break;
+  }
+  if (rs.HasCurrent()) return;
+  if (how <= 1)
+    rs.MoveFirst();
+  else
+    rs.MoveLast();
+  ErrorSound();
+}
+
 bool AtFirst(const db::Recordset& rs) {
   if (!rs.HasCurrent()) return true;
   auto c = rs.Clone();

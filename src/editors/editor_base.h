@@ -103,6 +103,10 @@ class EditorBase : public QWidget, public shell::EditorWindow {
 bool AtFirst(const db::Recordset& rs);
 bool AtLast(const db::Recordset& rs);
 bool HasRecord(const db::Recordset* rs);
+// Browsing (how: 0 first, 1 previous, 2 next, 3 last).  A record deleted at a save prompt can
+// leave the cursor on the first or last record; a step off that end comes back to it with a
+// beep, so a record is current whenever there are records.
+void MoveCursor(db::Recordset& rs, int how);
 
 QString Q(const std::string& s);
 std::string S(const QString& s);

@@ -264,18 +264,20 @@ void Employee::UpdateEmployee() {
 void Employee::FixVehicleRecords() {
   GuardVoid("Employee.FixVehicleRecords", [this] {
     if (CB2Chk(RS().Field("Salesperson")) || !chkSalesperson->isChecked()) return;
-    if (!db::rsVehicle) return;
-    db::Recordset& rsV = *db::rsVehicle;
-    bool had = HasRecord(&rsV);
-    auto mark = had ? rsV.GetBookmark() : 0;
+    // Without a vehicle cursor there is nothing to convert, but the list and the vehicle
+    // editor are still brought in line with it.
+    db::Recordset* rsVp = db::rsVehicle.get();
+    bool had = HasRecord(rsVp);
+    auto mark = had ? rsVp->GetBookmark() : 0;
     bool any = false;
-    if (rsV.RecordCount() > 0)
-      for (rsV.MoveFirst(); !rsV.Eof(); rsV.MoveNext())
-        if (AvailableInEitherYear(rsV)) {
+    if (rsVp && rsVp->RecordCount() > 0)
+      for (rsVp->MoveFirst(); !rsVp->Eof(); rsVp->MoveNext())
+        if (AvailableInEitherYear(*rsVp)) {
           any = true;
           break;
         }
     if (any) {
+      db::Recordset& rsV = *rsVp;
       if (ConfirmNo("You are changing this employee to a salesperson. Vehicle costs and other "
                     "vehicle information must be updated.  Click Yes to make the changes, No to "
                     "leave this employee as a non-salesperson.",
@@ -299,7 +301,7 @@ void Employee::FixVehicleRecords() {
       }
     }
     ShowVehicleList();
-    if (had) rsV.SetBookmark(mark);
+    if (had && db::rsVehicle.get() == rsVp) rsVp->SetBookmark(mark);
     MoveInVehicleList();
     RefreshVehicleForm();
   });
@@ -335,15 +337,11 @@ void Employee::NewEmployee() {
 void Employee::Move(const char* proc, int how) {
   GuardVoid(proc, [&] {
     if (!HasRecord(db::rsEmployee.get())) return;
-    db::Recordset& rs = RS();
-    if ((how <= 1 && AtFirst(rs)) || (how >= 2 && AtLast(rs))) return;
+    if ((how <= 1 && AtFirst(RS())) || (how >= 2 && AtLast(RS()))) return;
     if (shell::AskSaveVehicle() == 2 || AskSave() == 2) return;
-    switch (how) {
-      case 0: rs.MoveFirst(); break;
-      case 1: rs.MovePrevious(); break;
-      case 2: rs.MoveNext(); break;
-      default: rs.MoveLast(); break;
-    }
+    // The prompts save or delete records: take the cursor as they left it.
+    if (!db::rsEmployee) return;
+    MoveCursor(*db::rsEmployee, how);
     LoadFields();
     ConfigureForm();
     FormatData();
@@ -414,13 +412,17 @@ void Employee::lstVehicles_Click() {
   GuardVoid("Employee.lstVehicles_Click", [this] {
     QListWidgetItem* item = lstVehicles->currentItem();
     if (!item || !db::rsVehicle) return;
+    // Read before asking: a save or a discard re-opens the cursor, which refills the list.
+    auto clicked = std::int32_t(item->data(Qt::UserRole).toLongLong());
     if (shell::AskSaveVehicle() == 2) {
       MoveInVehicleList();  // the list keeps showing the vehicle still being edited
       return;
     }
-    db::rsVehicle->FindFirst("VehicleNumber", std::int32_t(item->data(Qt::UserRole).toLongLong()));
+    if (!db::rsVehicle) return;
+    db::rsVehicle->FindFirst("VehicleNumber", clicked);
     RefreshVehicleForm();
     ConfigureForm(1);
+    MoveInVehicleList();  // the refilled list selects the vehicle now shown
   });
 }
 

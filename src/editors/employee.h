@@ -53,7 +53,7 @@ class Employee : public EditorBase {
   QCheckBox* chkSalesperson;
   QCheckBox* chkUseOptionalCalc;
   QCheckBox* chkMultipleVehicle;
-  QListWidget* lstVehicles;
+  QListWidget* lstVehicles = nullptr;  // the key filter sees events before the constructor makes it
   QLabel* lblVehicles;
   QGroupBox* fraTB;
   QGroupBox* fraPerPay;

@@ -436,15 +436,11 @@ void Vehicle::NewVehicle() {
 void Vehicle::Move(const char* proc, int how) {
   GuardVoid(proc, [&] {
     if (!HasRecord(db::rsVehicle.get())) return;
-    db::Recordset& rs = RS();
-    if ((how <= 1 && AtFirst(rs)) || (how >= 2 && AtLast(rs))) return;
+    if ((how <= 1 && AtFirst(RS())) || (how >= 2 && AtLast(RS()))) return;
     if (AskSave() == 2) return;
-    switch (how) {
-      case 0: rs.MoveFirst(); break;
-      case 1: rs.MovePrevious(); break;
-      case 2: rs.MoveNext(); break;
-      default: rs.MoveLast(); break;
-    }
+    // Saving or discarding may have re-opened the vehicle cursor: take the new one.
+    if (!db::rsVehicle || db::rsVehicle->RecordCount() == 0) return;
+    MoveCursor(*db::rsVehicle, how);
     if (Employee* e = EmployeeEditor()) e->MoveInVehicleList();
     LoadFields();
     ConfigureForm();

@@ -103,6 +103,39 @@ TEST_F(EditorFixture, AVehicleReturnedIn1998IsLeftAloneWithoutAQuestion) {
   EXPECT_EQ(CStrX(Value("SELECT Description AS V FROM Vehicle")), "Old car");
 }
 
+TEST_F(EditorFixture, DiscardingANewEmployeeWhileGoingBackLeavesTheFirstEmployeeCurrentAndEditable) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  main.mnuEmployeeNew_Click();
+  Employee* e = Emp();
+  {
+    ScriptedPrompter p;
+    p.Answer(Answer::No, "Do you want to save changes to Employee record?");
+    e->MovePrevious();  // the silent delete leaves Ann, the first employee, current
+    EXPECT_GT(p.beeps, 0);
+  }
+  EXPECT_EQ(Count("Employee"), 1);
+  ASSERT_TRUE(db::rsEmployee->HasCurrent());
+  EXPECT_EQ(CStrX(db::rsEmployee->Field("Name")), "Ann");
+  EXPECT_EQ(Text(e->txt[1]), "Ann");
+  Type(e->txt[3], "SALES");
+  e->tbToolBar_ButtonClick("Save");
+  EXPECT_EQ(CStrX(Value("SELECT Department AS V FROM Employee")), "SALES");
+}
+
+TEST_F(EditorFixture, BecomingASalespersonWithoutAVehicleCursorStillRefreshesTheVehicleList) {
+  MakeCompany("Dealer", "ON", true, "30000");
+  Employee* e = MakeEmployee("Bob", false);
+  MakeVehicle("Bob's car", "20000");
+  ASSERT_EQ(e->lstVehicles->count(), 1);
+  db::rsVehicle.reset();  // as after a vehicle cursor that failed to open
+  e->chkSalesperson->setChecked(true);
+  e->tbToolBar_ButtonClick("Save");
+  EXPECT_NE(Scalar("SELECT Salesperson AS N FROM Employee"), 0);
+  EXPECT_EQ(e->lstVehicles->count(), 0) << "the list shows what the cursor holds";
+  EXPECT_FALSE(Veh()->isVisible()) << "no vehicle to show";
+}
+
 // Vehicles written straight into the file, then shown by re-opening the vehicle cursor.
 void AddVehicle(const std::string& description, bool leased, const char* costType, long cost,
                 const char* available, const char* returned, int daysCur, int daysPlan) {
@@ -208,6 +241,23 @@ TEST_F(EditorFixture, TheVehicleListLinesUpItsColumnsAndSelectsTheLastSavedVehic
   EXPECT_EQ(e->lstVehicles->currentRow(), 0) << "the Van was saved last";
   e->lstVehicles->setCurrentRow(1);
   EXPECT_EQ(Text(Veh()->txt[0]), "Company car");
+  EXPECT_EQ(e->lblTB[1]->text().toStdString(), "4,800");
+}
+
+TEST_F(EditorFixture, ClickingAnotherVehicleAndSavingTheShownOneSelectsTheClickedVehicle) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  MakeVehicle("Car", "20000");  // 2 % of 20,000 for 12 months: 4,800
+  Vehicle* v = MakeVehicle("Van", "30000", "3/1/99");
+  ASSERT_EQ(e->lstVehicles->currentRow(), 0) << "the van was saved last";
+  Type(v->txt[1], "SN1");
+  ScriptedPrompter p;
+  p.Answer(Answer::Yes, "Do you want to save changes to Vehicle record?");
+  e->lstVehicles->setCurrentRow(1);  // the save re-opens the cursor and refills the list
+  EXPECT_EQ(CStrX(Value("SELECT SerialNumber AS V FROM Vehicle WHERE Description = 'Van'")), "SN1");
+  EXPECT_EQ(CStrX(db::rsVehicle->Field("Description")), "Car");
+  EXPECT_EQ(Text(v->txt[0]), "Car");
+  EXPECT_EQ(e->lstVehicles->currentRow(), 1);
   EXPECT_EQ(e->lblTB[1]->text().toStdString(), "4,800");
 }
 

@@ -1,6 +1,7 @@
 // The vehicle editor: defaults, days from the dates, the checks before a save, the taxes.
 #include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -209,6 +210,46 @@ TEST_F(EditorFixture, SavingAVehicleRefreshesTheEmployeesBenefits) {
   QTest::keyClick(v->txt[4], Qt::Key_S, Qt::ControlModifier);
   EXPECT_EQ(e->lblTB[1]->text().toStdString(), "7,200");
   EXPECT_EQ(e->lblTBTotalPlan->text().toStdString(), "7,200");
+}
+
+TEST_F(EditorFixture, SavingAtTheMovePromptMovesOnFromTheSavedVehicle) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  MakeVehicle("Car", "20000");  // available 1/1/99: listed after the van
+  Vehicle* v = MakeVehicle("Van", "30000", "3/1/99");
+  ASSERT_EQ(e->lstVehicles->currentRow(), 0);
+  Type(v->txt[1], "SN1");
+  ScriptedPrompter p;
+  p.Answer(Answer::Yes, "Do you want to save changes to Vehicle record?");
+  v->MoveNext();  // the save re-opens the vehicle cursor
+  EXPECT_EQ(CStrX(Value("SELECT SerialNumber AS V FROM Vehicle WHERE Description = 'Van'")), "SN1");
+  EXPECT_EQ(CStrX(db::rsVehicle->Field("Description")), "Car");
+  EXPECT_EQ(Text(v->txt[0]), "Car");
+  EXPECT_EQ(e->lstVehicles->currentRow(), 1);
+}
+
+TEST_F(EditorFixture, DiscardingAVehicleNeverNamedWhileGoingBackLeavesTheFirstVehicleCurrent) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  MakeVehicle("Car", "20000", "3/1/99");
+  // A vehicle without a description, listed after the car.
+  db::dbMain->Execute(
+      "INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, CostType, DateAvailable) "
+      "SELECT CompanyNumber, EmployeeNumber, '', 'C', ? FROM Vehicle",
+      {CDateX("1/1/99")});
+  db::OpenVehicleRecordset();
+  Vehicle* v = Veh();
+  v->MoveLast();
+  ASSERT_EQ(Text(v->txt[0]), "(Unnamed vehicle)");
+  ScriptedPrompter p;
+  p.Answer(Answer::No, "Do you want to save changes to Vehicle record?");
+  v->MovePrevious();  // the silent delete re-opens the cursor on the car, the first vehicle
+  EXPECT_EQ(Count("Vehicle"), 1);
+  ASSERT_TRUE(db::rsVehicle->HasCurrent());
+  EXPECT_EQ(CStrX(db::rsVehicle->Field("Description")), "Car");
+  EXPECT_EQ(Text(v->txt[0]), "Car");
+  EXPECT_EQ(e->lstVehicles->currentRow(), 0);
+  EXPECT_GT(p.beeps, 0);
 }
 
 }  // namespace
