@@ -221,6 +221,18 @@ void MainScrn::lblEmployee_click() {
 
 // Children counted in the file itself: a cursor that could not be opened must not make
 // records look absent, or deleting the parent would strand them.
+template <class F>
+static void AllOrNothing(F&& work) {
+  db::dbMain->BeginTrans();
+  try {
+    work();
+    db::dbMain->CommitTrans();
+  } catch (...) {
+    db::dbMain->Rollback();
+    throw;
+  }
+}
+
 static long CountIn(const char* table, const char* field, std::int32_t number) {
   db::Snapshot s = db::dbMain->OpenSnapshot(
       std::string("SELECT count(*) AS n FROM ") + table + " WHERE " + field + " = ?", {number});
@@ -251,16 +263,11 @@ void MainScrn::mnuCompanyDelete_Click() {
       if (!db::bDeleteSilently && !ConfirmNo("OK to delete company " + name + "?")) return;
     }
     // The company goes with all its records or not at all.
-    db::dbMain->BeginTrans();
-    try {
+    AllOrNothing([&] {
       db::dbMain->Execute("DELETE FROM Vehicle WHERE CompanyNumber = ?", {number});
       db::dbMain->Execute("DELETE FROM Employee WHERE CompanyNumber = ?", {number});
       rs.Delete();
-      db::dbMain->CommitTrans();
-    } catch (...) {
-      db::dbMain->Rollback();
-      throw;
-    }
+    });
     MoveAfterDelete(rs);
     db::ShowCurrentCompanyName();
     db::OpenEmployeeRecordset();
@@ -286,15 +293,10 @@ void MainScrn::mnuEmployeeDelete_Click() {
         !ConfirmNo(vehicles ? "OK to delete the current employee and associated vehicles?"
                             : "OK to delete the current employee?"))
       return;
-    db::dbMain->BeginTrans();
-    try {
+    AllOrNothing([&] {
       db::dbMain->Execute("DELETE FROM Vehicle WHERE EmployeeNumber = ?", {number});
       rs.Delete();
-      db::dbMain->CommitTrans();
-    } catch (...) {
-      db::dbMain->Rollback();
-      throw;
-    }
+    });
     MoveAfterDelete(rs);
     db::ShowCurrentEmployeeName();
     db::OpenVehicleRecordset();
