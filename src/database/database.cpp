@@ -219,10 +219,19 @@ Snapshot Database::OpenSnapshot(std::string_view sql, const Params& params) {
   return Snapshot(std::move(columns), std::move(rows));
 }
 
-void Database::BeginTrans() { conn_->Exec("BEGIN IMMEDIATE"); }
-void Database::CommitTrans() { conn_->Exec("COMMIT"); }
+void Database::BeginTrans() {
+  conn_->Exec("BEGIN IMMEDIATE");
+  conn_->BeginOuter();
+}
+
+void Database::CommitTrans() {
+  conn_->Exec("COMMIT");  // a failed COMMIT leaves the transaction open
+  conn_->EndOuter(OuterTransaction::State::Committed);
+}
+
 void Database::Rollback() {
   if (conn_->InTransaction()) conn_->Exec("ROLLBACK");
+  conn_->EndOuter(OuterTransaction::State::RolledBack);
 }
 
 }  // namespace vlx::db

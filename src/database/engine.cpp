@@ -111,8 +111,27 @@ Connection::Connection(const std::string& path, int flags) : path_(path) {
 }
 
 Connection::~Connection() {
+  // Closing undoes a transaction still open.
+  EndOuter(OuterTransaction::State::RolledBack);
   // close_v2: a cursor's statement that outlives the connection finishes the close later.
   if (db_) sqlite3_close_v2(db_);
+}
+
+void Connection::BeginOuter() {
+  // BEGIN succeeded, so an earlier one still marked open was ended by SQLite: rolled back.
+  EndOuter(OuterTransaction::State::RolledBack);
+  outer_ = std::make_shared<OuterTransaction>();
+}
+
+void Connection::EndOuter(OuterTransaction::State how) {
+  if (!outer_) return;
+  outer_->state = how;
+  outer_.reset();
+}
+
+std::shared_ptr<const OuterTransaction> Connection::OpenOuter() {
+  if (outer_ && !InTransaction()) EndOuter(OuterTransaction::State::RolledBack);
+  return outer_;
 }
 
 Failure Connection::Error(int rc, std::string_view what) const {

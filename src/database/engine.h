@@ -55,6 +55,13 @@ int BusyTimeout();
 
 class Connection;
 
+// How a transaction begun by Database::BeginTrans ended.  Cursor writes inside it run as
+// savepoints and last only if it commits, so cursors keep this to learn the outcome later.
+struct OuterTransaction {
+  enum class State { Open, Committed, RolledBack };
+  State state = State::Open;
+};
+
 // A prepared statement; parameters are numbered from 1, columns from 0.
 class Statement {
  public:
@@ -109,9 +116,17 @@ class Connection {
   Failure Error(int rc, std::string_view what = {}) const;
   [[noreturn]] void Throw(int rc, std::string_view what = {}) const;
 
+  // Database::BeginTrans's transaction: called once BEGIN, COMMIT or ROLLBACK has succeeded.
+  void BeginOuter();
+  void EndOuter(OuterTransaction::State how);
+  // That transaction while it is open, else null.  One that SQLite ended by itself (after a
+  // failed write or commit) was rolled back, and is marked so.
+  std::shared_ptr<const OuterTransaction> OpenOuter();
+
  private:
   sqlite3* db_ = nullptr;
   std::string path_;
+  std::shared_ptr<OuterTransaction> outer_;  // null unless open
 };
 
 // A failure from a result code and SQLite's message, for the engine numbers above.

@@ -46,10 +46,48 @@ struct Recordset::Keyset {
   mutable std::unordered_map<std::int64_t, long> position;  // built on first use
   mutable bool indexed = false;
 
+  // An add or delete made inside Database::BeginTrans's transaction, final only once it commits.
+  struct Pending {
+    std::shared_ptr<const OuterTransaction> tx;
+    long pos;
+    bool added;
+  };
+  std::vector<Pending> pending;
+  // Positions of additions that were rolled back.  They stay deleted for good: the rollback
+  // also hands their record numbers out again, to anyone.
+  std::unordered_set<long> voided;
+  std::uint64_t undone = 0;  // pending entries found rolled back so far
+
   void Append(std::int64_t id) {
     ids.push_back(id);
     deleted.push_back(false);
     if (indexed) position[id] = long(ids.size()) - 1;
+  }
+  void MarkGone(long pos) {
+    if (!deleted[std::size_t(pos)]) {
+      deleted[std::size_t(pos)] = true;
+      ++gone;
+    }
+  }
+  void Resolve() {
+    std::vector<Pending> open;
+    for (auto& e : pending) {
+      switch (e.tx->state) {
+        case OuterTransaction::State::Open: open.push_back(std::move(e)); break;
+        case OuterTransaction::State::Committed: break;
+        case OuterTransaction::State::RolledBack:
+          ++undone;
+          if (e.added) {
+            voided.insert(e.pos);
+            MarkGone(e.pos);
+          } else if (deleted[std::size_t(e.pos)] && !voided.count(e.pos)) {
+            deleted[std::size_t(e.pos)] = false;
+            --gone;
+          }
+          break;
+      }
+    }
+    pending = std::move(open);
   }
 };
 
@@ -140,7 +178,8 @@ Recordset::Recordset(const Recordset& o)
     : FieldSource(o), conn_(o.conn_), table_(o.table_), where_(o.where_), params_(o.params_),
       orderBy_(o.orderBy_), shape_(o.shape_), keys_(o.keys_), pos_(o.pos_),
       currentValid_(o.currentValid_), current_(o.current_), noMatch_(false),
-      lastModified_(o.lastModified_), hasLastModified_(o.hasLastModified_) {}
+      lastModified_(o.lastModified_), lastModifiedPos_(o.lastModifiedPos_),
+      hasLastModified_(o.hasLastModified_), undoneSeen_(o.undoneSeen_) {}
 
 
 std::shared_ptr<Connection> Recordset::Conn() const {
@@ -162,6 +201,26 @@ void Recordset::LoadKeyset() {
   keys_ = std::move(keys);
   pos_ = -1;
   currentValid_ = false;
+  undoneSeen_ = 0;
+}
+
+void Recordset::Settle() const {
+  Keyset& k = *keys_;
+  if (!k.pending.empty()) {
+    if (auto conn = conn_.lock()) conn->OpenOuter();  // notes a transaction SQLite ended itself
+    k.Resolve();
+  }
+  if (undoneSeen_ == k.undone) return;
+  // A rollback: what was read ahead may predate it, and lacks the records it restored.
+  DropWindow();
+  if (hasLastModified_ && k.voided.count(lastModifiedPos_)) hasLastModified_ = false;
+  // Standing on a record whose delete was undone (or on one restored earlier): read it again.
+  if (pos_ >= 0 && pos_ < long(k.ids.size()) && !k.deleted[std::size_t(pos_)] && !currentValid_ &&
+      !conn_.expired()) {
+    if (ReadAt(pos_)) currentValid_ = true;
+    else k.MarkGone(pos_);
+  }
+  undoneSeen_ = k.undone;
 }
 
 int Recordset::FieldIndex(std::string_view name) const {
@@ -172,15 +231,19 @@ int Recordset::FieldIndex(std::string_view name) const {
 }
 
 const std::vector<StoredField>& Recordset::Fields() const { return shape_->fields; }
-long Recordset::RecordCount() const { return long(keys_->ids.size()) - keys_->gone; }
+long Recordset::RecordCount() const {
+  Settle();
+  return long(keys_->ids.size()) - keys_->gone;
+}
 
 bool Recordset::BOF() const { return RecordCount() == 0 || pos_ < 0; }
 bool Recordset::Eof() const { return RecordCount() == 0 || pos_ >= long(keys_->ids.size()); }
 bool Recordset::HasCurrent() const {
+  Settle();
   return !BOF() && !Eof() && !keys_->deleted[std::size_t(pos_)] && currentValid_;
 }
 
-bool Recordset::ReadAt(long pos) {
+bool Recordset::ReadAt(long pos) const {
   auto conn = Conn();
   if (!readStmt_) readStmt_ = Statement(*conn, shape_->readSql);
   readStmt_.Reset();
@@ -195,12 +258,7 @@ bool Recordset::ReadAt(long pos) {
   return found;
 }
 
-void Recordset::MarkGone(long pos) {
-  if (!keys_->deleted[std::size_t(pos)]) {
-    keys_->deleted[std::size_t(pos)] = true;
-    ++keys_->gone;
-  }
-}
+void Recordset::MarkGone(long pos) { keys_->MarkGone(pos); }
 
 // Moving reads records a window at a time: the record moved to is always read at that moment,
 // and the records after it in the direction of travel come from the same read.  A window serves
@@ -277,7 +335,7 @@ bool Recordset::ReadMoving(long pos, int step) {
   return true;
 }
 
-void Recordset::DropWindow() {
+void Recordset::DropWindow() const {
   if (window_) window_->last = -1;
 }
 
@@ -326,6 +384,7 @@ void Recordset::RequireCurrent() const {
 }
 
 FieldValue Recordset::Field(std::string_view name) const {
+  Settle();
   int i = FieldIndex(name);
   const StoredField& f = shape_->fields[std::size_t(i)];
   if (mode_ != EditMode::None) return Decode(buffer_[std::size_t(i)], f.type);
@@ -354,6 +413,7 @@ void Recordset::AddNew() {
 
 void Recordset::Edit() {
   Conn();
+  Settle();
   mode_ = EditMode::None;
   RequireCurrent();
   buffer_ = current_;
@@ -369,6 +429,7 @@ void Recordset::CancelUpdate() {
 void Recordset::Update() {
   if (mode_ == EditMode::None) throw NotEditing();
   auto conn = Conn();
+  Settle();
   const auto& fields = shape_->fields;
   if (mode_ == EditMode::AddNew) {
     std::string cols, marks;
@@ -381,6 +442,7 @@ void Recordset::Update() {
     }
     std::string sql = "INSERT INTO " + shape_->quotedTable +
                       (cols.empty() ? " DEFAULT VALUES" : " (" + cols + ") VALUES (" + marks + ")");
+    auto outer = conn->OpenOuter();
     WriteTransaction tx(*conn);
     Statement s(*conn, sql);
     for (std::size_t k = 0; k < values.size(); ++k) s.Bind(int(k) + 1, *values[k]);
@@ -389,7 +451,9 @@ void Recordset::Update() {
     tx.Commit();
     keys_->Append(id);  // new records join the keyset at its end
     lastModified_ = id;
+    lastModifiedPos_ = long(keys_->ids.size()) - 1;
     hasLastModified_ = true;
+    if (outer) keys_->pending.push_back({std::move(outer), lastModifiedPos_, true});
     mode_ = EditMode::None;
     return;
   }
@@ -432,6 +496,7 @@ void Recordset::Update() {
   tx.Commit();
   mode_ = EditMode::None;
   lastModified_ = id;
+  lastModifiedPos_ = pos_;
   hasLastModified_ = true;
   if (!ReadAt(pos_)) {
     MarkGone(pos_);
@@ -441,9 +506,11 @@ void Recordset::Update() {
 
 void Recordset::Delete() {
   auto conn = Conn();
+  Settle();
   mode_ = EditMode::None;
   RequireCurrent();
   std::int64_t id = keys_->ids[std::size_t(pos_)];
+  auto outer = conn->OpenOuter();
   WriteTransaction tx(*conn);
   Statement s(*conn, "DELETE FROM " + shape_->quotedTable + " WHERE rowid = ?");
   s.Bind(1, Raw::MakeInt(id));
@@ -453,10 +520,12 @@ void Recordset::Delete() {
   MarkGone(pos_);
   currentValid_ = false;
   if (!deleted) throw RecordDeleted();
+  if (outer) keys_->pending.push_back({std::move(outer), pos_, false});
 }
 
 bool Recordset::FindFrom(long start, std::string_view condition, const std::vector<Raw>& params) {
   auto conn = Conn();
+  Settle();
   mode_ = EditMode::None;
   Statement s(*conn, "SELECT rowid FROM " + shape_->quotedTable + " WHERE (" +
                          std::string(condition) + ")");
@@ -522,12 +591,14 @@ long Recordset::PositionOf(Bookmark b) const {
 }
 
 Recordset::Bookmark Recordset::GetBookmark() const {
+  Settle();
   RequireCurrent();
   return keys_->ids[std::size_t(pos_)];
 }
 
 void Recordset::SetBookmark(Bookmark b) {
   Conn();
+  Settle();
   long p = PositionOf(b);
   if (p < 0) throw Failure(engine::kInvalidBookmark, "Not a valid bookmark.");
   mode_ = EditMode::None;
@@ -541,24 +612,40 @@ void Recordset::SetBookmark(Bookmark b) {
 }
 
 Recordset::Bookmark Recordset::LastModified() const {
+  Settle();
   if (!hasLastModified_) throw NoCurrentRecord();
   return lastModified_;
 }
 
 std::unique_ptr<Recordset> Recordset::Clone() const {
   Conn();
+  Settle();
   return std::unique_ptr<Recordset>(new Recordset(*this));
 }
 
 void Recordset::Requery() {
   mode_ = EditMode::None;
+  Settle();
   DropWindow();
+  auto old = keys_;
   LoadKeyset();
+  // Additions whose transaction is still open may yet be undone, here as in the old keyset.
+  // Only such a position can ever void LastModified.
+  lastModifiedPos_ = -1;
+  for (const auto& e : old->pending) {
+    if (!e.added) continue;
+    std::int64_t id = old->ids[std::size_t(e.pos)];
+    long p = PositionOf(id);
+    if (p < 0) continue;
+    keys_->pending.push_back({e.tx, p, true});
+    if (hasLastModified_ && id == lastModified_) lastModifiedPos_ = p;
+  }
   if (RecordCount() > 0) MoveFrom(0, +1);
 }
 
 void Recordset::Refresh() {
   mode_ = EditMode::None;
+  Settle();
   if (BOF() || Eof() || keys_->deleted[std::size_t(pos_)]) return;
   if (ReadAt(pos_)) {
     currentValid_ = true;

@@ -83,15 +83,18 @@ class Recordset : public FieldSource {
   int FieldIndex(std::string_view name) const;
   void LoadKeyset();
   // Reads the record at position pos into current_; false when it no longer exists.
-  bool ReadAt(long pos);
+  bool ReadAt(long pos) const;
   bool ReadMoving(long pos, int step);  // ReadAt through the read-ahead window
-  void DropWindow();
+  void DropWindow() const;
   void MoveFrom(long start, int step);  // to the first live record from start in direction step
   void RequireCurrent() const;
   void MarkGone(long pos);
   bool FindFrom(long start, std::string_view condition, const std::vector<Raw>& params);
   std::pair<std::string, Raw> EqualsCondition(std::string_view field, const FieldValue& value) const;
   long PositionOf(Bookmark b) const;
+  // Brings the cursor up to date with how the transactions around its adds and deletes ended;
+  // every public operation that looks at the keyset or the current record starts with it.
+  void Settle() const;
 
   std::weak_ptr<Connection> conn_;
   std::string table_;
@@ -101,15 +104,19 @@ class Recordset : public FieldSource {
   std::shared_ptr<const Shape> shape_;
   std::shared_ptr<Keyset> keys_;
   long pos_ = -1;  // -1: before the first; keys_->ids.size(): after the last
-  bool currentValid_ = false;
-  std::vector<Raw> current_;  // the record as read
+  // The current record and LastModified are mutable because a rollback found by Settle in a
+  // const operation can restore the record or void the last addition.
+  mutable bool currentValid_ = false;
+  mutable std::vector<Raw> current_;  // the record as read
   std::vector<Raw> buffer_;   // the record being written
   std::vector<bool> dirty_;
   EditMode mode_ = EditMode::None;
   bool noMatch_ = false;
   Bookmark lastModified_ = 0;
-  bool hasLastModified_ = false;
-  Statement readStmt_;
+  long lastModifiedPos_ = -1;  // its keyset position
+  mutable bool hasLastModified_ = false;
+  mutable std::uint64_t undoneSeen_ = 0;  // the keyset's rollbacks this cursor has caught up on
+  mutable Statement readStmt_;
   std::unique_ptr<Window> window_;
 };
 

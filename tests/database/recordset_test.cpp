@@ -144,6 +144,70 @@ TEST_F(RecordsetTest, EditingAndDeletingThroughTheCursor) {
   EXPECT_EQ(rs->Field("Name1"), FieldValue("A"));
 }
 
+TEST_F(RecordsetTest, ADeleteUndoneByItsTransactionLeavesTheRecordInTheCursor) {
+  auto rs = db->OpenRecordset("SELECT * FROM Company ORDER BY Name1");
+  for (const char* n : {"A", "B", "C"}) AddCompany(*rs, n);
+  rs->Requery();
+  rs->MoveNext();  // B
+  auto copy = rs->Clone();
+
+  // Another program in the middle of a read keeps the commit from finishing.
+  RawDb reader(DbPath());
+  reader.Exec("BEGIN");
+  reader.One("SELECT count(*) FROM Company");
+  db->BeginTrans();
+  rs->Edit();
+  rs->SetField("City", "in the transaction");
+  rs->Update();
+  rs->Delete();
+  EXPECT_EQ(rs->RecordCount(), 2);
+  EXPECT_FALSE(copy->HasCurrent());
+  EXPECT_EQ(FailureOf([&] { db->CommitTrans(); }), engine::kRecordLocked);
+  db->Rollback();
+  reader.Exec("COMMIT");
+
+  EXPECT_EQ(rs->RecordCount(), 3);
+  ASSERT_TRUE(rs->HasCurrent());
+  EXPECT_EQ(rs->Field("Name1"), FieldValue("B"));
+  EXPECT_EQ(rs->Field("City"), FieldValue("")) << "read again as the rollback left it";
+  EXPECT_EQ(Names(*copy), (std::vector<std::string>{"A", "B", "C"}));
+
+  // Committed, the delete stands.
+  rs->FindFirst("Name1", "B");
+  db->BeginTrans();
+  rs->Delete();
+  db->CommitTrans();
+  EXPECT_FALSE(rs->HasCurrent());
+  EXPECT_EQ(Names(*rs), (std::vector<std::string>{"A", "C"}));
+}
+
+TEST_F(RecordsetTest, AnAddUndoneByItsTransactionNeverStandsForAnotherRecord) {
+  auto other = Database::Open(DbPath());
+  auto rs = db->OpenRecordset("SELECT * FROM Company ORDER BY Name1");
+  db->BeginTrans();
+  AddCompany(*rs, "Kept");
+  db->CommitTrans();
+  rs->SetBookmark(rs->LastModified());
+  EXPECT_EQ(rs->Field("Name1"), FieldValue("Kept"));
+
+  db->BeginTrans();
+  auto mine = AddCompany(*rs, "Mine");
+  auto copy = rs->Clone();
+  rs->Requery();  // the new keyset holds the added record too
+  EXPECT_EQ(rs->RecordCount(), 2);
+  db->Rollback();
+  auto theirs = other->OpenRecordset("SELECT * FROM Company");
+  ASSERT_EQ(AddCompany(*theirs, "Theirs"), mine) << "the number is handed out again";
+
+  for (Recordset* r : {rs.get(), copy.get()}) {
+    EXPECT_EQ(FailureOf([&] { r->LastModified(); }), engine::kNoCurrentRecord);
+    EXPECT_EQ(FailureOf([&] { r->SetBookmark(mine); }), engine::kRecordDeleted);
+    EXPECT_EQ(Names(*r), (std::vector<std::string>{"Kept"}));
+  }
+  rs->Requery();
+  EXPECT_EQ(Names(*rs), (std::vector<std::string>{"Kept", "Theirs"}));
+}
+
 TEST_F(RecordsetTest, ATooLongTextIsRefusedAndNothingIsWritten) {
   auto rs = db->OpenRecordset("SELECT * FROM Company");
   AddCompany(*rs, "Short");
