@@ -106,7 +106,7 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
     throw Failure(engine::kNotADatabase, "Cannot open database '" + path + "'.  It is not a file.");
 
   std::unique_ptr<Database> db(new Database(path, access));
-  db->presence_ = std::make_unique<PresenceLock>(SidecarPath(path));
+  db->presence_ = std::make_unique<PresenceLock>(SidecarPath(path), path);
   if (access == Access::Shared) {
     if (!db->presence_->WaitShared(BusyTimeout()))
       throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");

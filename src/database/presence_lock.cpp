@@ -1,6 +1,7 @@
 #include "presence_lock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +22,22 @@ std::string SidecarPath(const std::string& databasePath) {
   return databasePath + ".ldb";
 }
 
-PresenceLock::PresenceLock(std::string sidecarPath) : path_(std::move(sidecarPath)) {
-  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+PresenceLock::PresenceLock(std::string sidecarPath, const std::string& databasePath)
+    : path_(std::move(sidecarPath)) {
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd_ >= 0) {
+    // Whoever may use the database must be able to open its presence file too, whatever this
+    // user's umask: it takes the database file's permissions.
+    struct stat st {};
+    if (!databasePath.empty() && ::stat(databasePath.c_str(), &st) == 0)
+      (void)::fchmod(fd_, st.st_mode & 0666);
+  } else if (errno == EEXIST) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // A presence file of another user that we may only read still carries our shared lock;
+    // only exclusive work needs to write it.
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS))
+      fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  }
   if (fd_ < 0) {
     int e = errno;
     throw Failure(engine::kCannotOpenFile,
@@ -47,6 +62,9 @@ bool PresenceLock::Set(short type) {
     if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EACCES) return false;
+    // A presence file opened read-only cannot carry an exclusive lock: treat it as another
+    // user's presence, which it is as far as exclusive work is concerned.
+    if (errno == EBADF && type == F_WRLCK) return false;
     int e = errno;
     throw Failure(engine::kDiskIo, "Cannot lock '" + path_ + "' (" + std::strerror(e) + ").");
   }

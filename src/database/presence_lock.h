@@ -12,8 +12,9 @@ class PresenceLock {
  public:
   enum class State { None, Shared, Exclusive };
 
-  // Opens (creating if needed) the sidecar file; a Failure when that is impossible.
-  explicit PresenceLock(std::string sidecarPath);
+  // Opens (creating if needed) the sidecar file; a Failure when that is impossible.  A new
+  // sidecar takes the permissions of the database file, when its path is given.
+  explicit PresenceLock(std::string sidecarPath, const std::string& databasePath = {});
   ~PresenceLock();
   PresenceLock(const PresenceLock&) = delete;
   PresenceLock& operator=(const PresenceLock&) = delete;

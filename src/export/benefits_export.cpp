@@ -234,7 +234,7 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
   // not write to cannot hold the sidecar; reading is still safe under SQLite's own locks.
   std::unique_ptr<db::PresenceLock> presence;
   try {
-    presence = std::make_unique<db::PresenceLock>(db::SidecarPath(path));
+    presence = std::make_unique<db::PresenceLock>(db::SidecarPath(path), path);
   } catch (const Failure&) {
   }
   if (presence && !presence->WaitShared(db::BusyTimeout()))

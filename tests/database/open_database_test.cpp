@@ -215,6 +215,33 @@ TEST_F(OpenDatabaseTest, FilesThatAreNotUsableDatabasesAreReportedAndLeftUntouch
   }
 }
 
+TEST_F(OpenDatabaseTest, EveryoneWhoMayUseTheDatabaseMayUseItsPresenceFile) {
+  // The first program on a shared file creates the presence file; with a restrictive umask it
+  // must still take the database's permissions, or every other user is locked out.
+  Populate();
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod(DbPath().c_str(), 0666);
+  const std::string sidecar = SidecarPath(DbPath());
+  ::unlink(sidecar.c_str());
+  const mode_t old = ::umask(022);
+  { auto first = Database::Open(DbPath()); }
+  ::umask(old);
+  struct stat st {};
+  ASSERT_EQ(::stat(sidecar.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u);
+
+  // A presence file another user left read-only still lets this one in; only exclusive work,
+  // which needs it writable, is refused.
+  ::chmod(sidecar.c_str(), 0444);
+  std::string seen = test::RunAsUnprivileged([&] {
+    auto db = Database::Open(DbPath());
+    return std::string("opened ") + (db->TryExclusive() ? "exclusive" : "shared");
+  });
+  ::chmod(dir.path().c_str(), 0755);
+  if (::geteuid() == 0) EXPECT_EQ(seen, "opened shared");
+  else EXPECT_EQ(seen.substr(0, 6), "opened");
+}
+
 TEST_F(OpenDatabaseTest, AReadOnlyFolderGivesAClearFailureAndLosesNothing) {
   // An empty read-only folder: nothing can be created.
   ::chmod(dir.path().c_str(), 0555);
