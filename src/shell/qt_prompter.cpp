@@ -13,12 +13,12 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-struct ButtonSpec {
+struct ButtonChoice {
   QMessageBox::StandardButton button;
   Answer answer;
 };
 
-std::vector<ButtonSpec> ButtonsOf(Buttons b) {
+std::vector<ButtonChoice> ButtonsOf(Buttons b) {
   using M = QMessageBox;
   switch (b) {
     case Buttons::OK: return {{M::Ok, Answer::OK}};
@@ -54,18 +54,18 @@ QWidget* Owner() {
 Answer QtPrompter::Show(const MessageRequest& r) {
   QMessageBox box(IconOf(r.icon), r.title.empty() ? Q(std::string(kAppTitle)) : Q(r.title),
                   Q(r.text), QMessageBox::NoButton, Owner());
-  auto specs = ButtonsOf(r.buttons);
-  for (const auto& s : specs) box.addButton(s.button);
-  std::size_t def = r.defaultButton >= 0 && std::size_t(r.defaultButton) < specs.size()
+  auto choices = ButtonsOf(r.buttons);
+  for (const auto& s : choices) box.addButton(s.button);
+  std::size_t def = r.defaultButton >= 0 && std::size_t(r.defaultButton) < choices.size()
                         ? std::size_t(r.defaultButton) : 0;
-  box.setDefaultButton(specs[def].button);
+  box.setDefaultButton(choices[def].button);
   // The close box answers as the platform's did: Cancel when offered, else the only button.
   int clicked = box.exec();
-  for (const auto& s : specs)
+  for (const auto& s : choices)
     if (clicked == s.button) return s.answer;
-  for (const auto& s : specs)
+  for (const auto& s : choices)
     if (s.answer == Answer::Cancel) return s.answer;
-  return specs.size() == 1 ? specs[0].answer : Answer::Cancel;
+  return choices.size() == 1 ? choices[0].answer : Answer::Cancel;
 }
 
 std::optional<std::string> QtPrompter::Input(const InputRequest& r) {

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 DateSerial D(int y, int m, int d) { return *DateSerial::FromYmd(y, m, d); }
 Money M(std::int64_t dollars) { return Money::FromWhole(dollars); }
 
-struct VehicleSpec {
+struct VehicleRecord {
   const char* description;
   bool leased;
   const char* costType;
@@ -32,13 +32,13 @@ struct VehicleSpec {
   std::int32_t totalCur, personalCur, totalPlan, personalPlan;
 };
 
-struct EmployeeSpec {
+struct EmployeeRecord {
   const char* name;
   const char* prov;
   bool salesperson, multiple;
   std::int16_t periods, toDateCur, toDatePlan;
   std::int64_t includedCur, includedQCur;
-  std::vector<VehicleSpec> vehicles;
+  std::vector<VehicleRecord> vehicles;
 };
 
 // A database built through our own layer, with amounts worked out by hand below.
@@ -71,7 +71,7 @@ class BenefitExport : public ::testing::Test {
     return CLngX(rs->Field("CompanyNumber"));
   }
 
-  void AddEmployee(std::int32_t company, const EmployeeSpec& e) {
+  void AddEmployee(std::int32_t company, const EmployeeRecord& e) {
     auto rs = db_->OpenRecordset("SELECT * FROM Employee");
     rs->AddNew();
     rs->SetField("CompanyNumber", company);
@@ -90,7 +90,7 @@ class BenefitExport : public ::testing::Test {
     rs->SetBookmark(rs->LastModified());
     const FieldValue employee = rs->Field("EmployeeNumber");
     auto vs = db_->OpenRecordset("SELECT * FROM Vehicle");
-    for (const VehicleSpec& v : e.vehicles) {
+    for (const VehicleRecord& v : e.vehicles) {
       vs->AddNew();
       vs->SetField("CompanyNumber", company);
       vs->SetField("EmployeeNumber", employee);
