@@ -306,24 +306,8 @@ void Company::MoveNext() { Move("Company.MoveNext", 2); }
 void Company::MoveLast() { Move("Company.MoveLast", 3); }
 
 int Company::AskSave() {
-  return Guard("VlxW.AskSaveCompany", [this]() -> int {
-    if (!HasUnsavedChanges()) return -99;
-    Answer a = MsgBox("Do you want to save changes to Company record?", Buttons::YesNoCancel);
-    if (a == Answer::Yes) {
-      if (!EditsOK()) return 2;
-      UpdateCompany();
-      return HasUnsavedChanges() ? 2 : 6;  // a save that failed keeps the caller where it is
-    }
-    if (a == Answer::No) {
-      if (HasRecord(db::rsCompany.get()) && IsEmptyString(RS().Field("Name1"))) {
-        db::bDeleteSilently = true;
-        if (auto* m = shell::MainScrn::Instance()) m->mnuCompanyDelete_Click();
-        db::bDeleteSilently = false;
-      }
-      return 7;
-    }
-    return 2;
-  }, 2);
+  return AskSaveRecord("Company", db::rsCompany, "Name1", &shell::MainScrn::mnuCompanyDelete_Click,
+                       [this] { return EditsOK(); }, [this] { UpdateCompany(); });
 }
 
 void Company::tbToolBar_ButtonClick(const QString& key) {

@@ -16,6 +16,8 @@
 #include "common/interaction.h"
 #include "common/settings.h"
 #include "database/recordset.h"
+#include "database/shared_state.h"
+#include "shell/main_scrn.h"
 #include "shell/window_utils.h"
 
 namespace vlx::editors {
@@ -232,6 +234,32 @@ bool EditorBase::eventFilter(QObject* watched, QEvent* event) {
     default:
       return false;
   }
+}
+
+// ---- Save question ----
+
+int EditorBase::AskSaveRecord(const std::string& kind, const std::unique_ptr<db::Recordset>& cursor,
+                              const char* nameField, void (shell::MainScrn::*deleteCommand)(),
+                              const std::function<bool()>& editsOK,
+                              const std::function<void()>& update) {
+  return Guard("VlxW.AskSave" + kind, [&]() -> int {
+    if (!HasUnsavedChanges()) return -99;
+    Answer a = MsgBox("Do you want to save changes to " + kind + " record?", Buttons::YesNoCancel);
+    if (a == Answer::Yes) {
+      if (!editsOK()) return 2;
+      update();
+      return HasUnsavedChanges() ? 2 : 6;  // a save that failed keeps the caller where it is
+    }
+    if (a == Answer::No) {
+      if (HasRecord(cursor.get()) && IsEmptyString(cursor->Field(nameField))) {
+        db::bDeleteSilently = true;
+        if (auto* m = shell::MainScrn::Instance()) (m->*deleteCommand)();
+        db::bDeleteSilently = false;
+      }
+      return 7;
+    }
+    return 2;
+  }, 2);
 }
 
 // ---- Position ----

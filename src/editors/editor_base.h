@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ class QToolBar;
 
 namespace vlx::db {
 class Recordset;
+}
+namespace vlx::shell {
+class MainScrn;
 }
 
 namespace vlx::editors {
@@ -68,6 +72,14 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   // Leaving the box runs check (the focus stays when it answers false), then after.
   void OnLeave(QWidget* box, std::function<bool()> check, std::function<void()> after);
   void FillProvinces(QComboBox* box);  // LoadComboProv
+
+  // AskSaveCompany / AskSaveEmployee / AskSaveVehicle: "Do you want to save changes to <kind>
+  // record?".  Yes checks and saves (2 when either fails, so the caller stays on the edits); No
+  // discards, deleting silently a record whose name field was never filled; Cancel gives 2.
+  // -99 when nothing is unsaved.
+  int AskSaveRecord(const std::string& kind, const std::unique_ptr<db::Recordset>& cursor,
+                    const char* nameField, void (shell::MainScrn::*deleteCommand)(),
+                    const std::function<bool()>& editsOK, const std::function<void()>& update);
 
   // The window may close (AskSave answered something other than Cancel).
   virtual bool QueryUnload();

@@ -354,24 +354,8 @@ void Employee::MoveNext() { Move("Employee.MoveNext", 2); }
 void Employee::MoveLast() { Move("Employee.MoveLast", 3); }
 
 int Employee::AskSave() {
-  return Guard("VlxW.AskSaveEmployee", [this]() -> int {
-    if (!HasUnsavedChanges()) return -99;
-    Answer a = MsgBox("Do you want to save changes to Employee record?", Buttons::YesNoCancel);
-    if (a == Answer::Yes) {
-      if (!EditsOK()) return 2;
-      UpdateEmployee();
-      return HasUnsavedChanges() ? 2 : 6;
-    }
-    if (a == Answer::No) {
-      if (HasRecord(db::rsEmployee.get()) && IsEmptyString(RS().Field("Name"))) {
-        db::bDeleteSilently = true;
-        if (auto* m = shell::MainScrn::Instance()) m->mnuEmployeeDelete_Click();
-        db::bDeleteSilently = false;
-      }
-      return 7;
-    }
-    return 2;
-  }, 2);
+  return AskSaveRecord("Employee", db::rsEmployee, "Name", &shell::MainScrn::mnuEmployeeDelete_Click,
+                       [this] { return EditsOK(); }, [this] { UpdateEmployee(); });
 }
 
 // ---- Vehicle list ----

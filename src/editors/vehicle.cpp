@@ -454,24 +454,8 @@ void Vehicle::MoveNext() { Move("Vehicle.MoveNext", 2); }
 void Vehicle::MoveLast() { Move("Vehicle.MoveLast", 3); }
 
 int Vehicle::AskSave() {
-  return Guard("VlxW.AskSaveVehicle", [this]() -> int {
-    if (!HasUnsavedChanges()) return -99;
-    Answer a = MsgBox("Do you want to save changes to Vehicle record?", Buttons::YesNoCancel);
-    if (a == Answer::Yes) {
-      if (!EditsOK()) return 2;
-      UpdateVehicle();
-      return HasUnsavedChanges() ? 2 : 6;
-    }
-    if (a == Answer::No) {
-      if (HasRecord(db::rsVehicle.get()) && IsEmptyString(RS().Field("Description"))) {
-        db::bDeleteSilently = true;
-        if (auto* m = shell::MainScrn::Instance()) m->mnuVehiclesDelete_Click();
-        db::bDeleteSilently = false;
-      }
-      return 7;
-    }
-    return 2;
-  }, 2);
+  return AskSaveRecord("Vehicle", db::rsVehicle, "Description", &shell::MainScrn::mnuVehiclesDelete_Click,
+                       [this] { return EditsOK(); }, [this] { UpdateVehicle(); });
 }
 
 void Vehicle::tbToolBar_ButtonClick(const QString& key) {
