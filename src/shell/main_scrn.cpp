@@ -184,6 +184,7 @@ void MainScrn::BuildToolbars() {
   tbStrip->addSeparator();
 
   lblEmployee = new QLabel;
+  lblEmployee->setTextFormat(Qt::PlainText);
   lblEmployee->setObjectName("lblEmployee");
   lblEmployee->setFrameShape(QFrame::Panel);
   lblEmployee->setFrameShadow(QFrame::Sunken);
