@@ -1,6 +1,7 @@
 // Veltrix: the program's entry.
 #include <QApplication>
 
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  // Qt has set the C library to the user's locale; its number reading and writing stays plain
+  // C (the program's own Locale object carries the user's conventions).
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Veltrix");
 
   vlx::SetLocale(vlx::Locale::FromSystem());

@@ -1,5 +1,6 @@
 #include "field_value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -57,9 +58,14 @@ std::optional<Money> MoneyValue(const FieldValue& v, const Locale& loc) {
 std::string NumberText(double v, int digits, const Locale& loc) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+  // to_chars, not printf: the process's C locale (set by the window system's library) must
+  // not change the digits; the decimal character is the Locale object's alone.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*G", digits, v);
-  std::string s = WithDecimal(buf, loc);
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+  std::string c(buf, r.ptr);
+  for (char& ch : c)
+    if (ch == 'e') ch = 'E';
+  std::string s = WithDecimal(c, loc);
   // "1E+15" rather than "1E+015"-style padding; C already writes at least two exponent digits.
   std::size_t e = s.find('E');
   if (e != std::string::npos && e + 2 < s.size() && s[e + 2] == '0' && s.size() - e > 4)

@@ -3,6 +3,7 @@
 // would then be untested where its users are.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <string>
 
 #include "common/functions.h"
@@ -31,8 +32,13 @@ class UnderLocale : public ::testing::TestWithParam<const char*> {
     auto l = Locale::Named(GetParam());
     ASSERT_TRUE(l) << "locale " << GetParam() << " is not installed (scripts/setup makes it)";
     SetLocale(*l);
+    // As in the program, whose window library sets the C library to the user's locale too.
+    std::setlocale(LC_ALL, GetParam());
   }
-  void TearDown() override { SetLocale(Locale::English()); }
+  void TearDown() override {
+    SetLocale(Locale::English());
+    std::setlocale(LC_ALL, "C");
+  }
 };
 
 TEST_P(UnderLocale, AmountsReadBackExactly) {

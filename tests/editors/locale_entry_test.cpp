@@ -2,6 +2,7 @@
 // is saved, and a decimal part in a whole-number box never runs into the whole part.
 #include <QLabel>
 #include <QtTest/QTest>
+#include <clocale>
 
 #include "common/locale.h"
 #include "fixture.h"
@@ -16,8 +17,12 @@ struct LocaleScope {
     auto l = Locale::Named(name);
     if (!l) ADD_FAILURE() << "locale " << name << " is not installed";
     SetLocale(l.value_or(Locale::English()));
+    std::setlocale(LC_ALL, name);  // as the window library does for the user's locale
   }
-  ~LocaleScope() { SetLocale(Locale::English()); }
+  ~LocaleScope() {
+    SetLocale(Locale::English());
+    std::setlocale(LC_ALL, "C");
+  }
 };
 
 Money Stored(const char* field, const char* table = "Vehicle") {
@@ -84,7 +89,9 @@ TEST_P(WholeNumberBoxes, TakeADecimalPointAndRoundToWholeDollars) {
   }
   Leave(lease);
   EXPECT_EQ(Text(lease), c.shownAfterLeaving);
-  if (note) EXPECT_FALSE(note->isVisible()) << "gone once the box is left";
+  if (note) {
+    EXPECT_FALSE(note->isVisible()) << "gone once the box is left";
+  }
   v->tbToolBar_ButtonClick("Save");
   EXPECT_EQ(Stored("Cost"), Money::FromWhole(c.stored));
 

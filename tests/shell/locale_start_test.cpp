@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <clocale>
 #include <cstdlib>
 
 #include "calc/per_km_rates.h"
@@ -27,12 +28,14 @@ struct CrossLocaleStart : ::testing::TestWithParam<std::pair<const char*, const 
       ADD_FAILURE() << "unexpected failure report " << r.title << ": " << r.description;
     db::CloseDatabase();
     SetLocale(Locale::English());
+    std::setlocale(LC_ALL, "C");
     calc::SetConstants();
   }
   static void Use(const char* name) {
     auto l = Locale::Named(name);
     ASSERT_TRUE(l) << "locale " << name << " is not installed";
     SetLocale(*l);
+    std::setlocale(LC_ALL, name);  // as the window library does for the user's locale
   }
 
   QTemporaryDir dir;
