@@ -71,7 +71,8 @@ float GetPerKmRate(std::string_view prompt, float current) {
       auto answer = GetPrompter().Input({std::string(prompt), std::string(kRateTitle),
                                          RateText(current)});
       if (!answer || answer->empty()) return current;
-      auto value = NumericValue(FieldValue(*answer), CurrentLocale());
+      // Under a decimal-comma locale "0.16" is meant as 0,16, as in the amount boxes.
+      auto value = NumericValue(DecimalCommaAdjust(FieldValue(*answer)), CurrentLocale());
       if (!value) {
         MsgBox("Rate must be numeric");
         continue;

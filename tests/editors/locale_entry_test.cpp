@@ -65,6 +65,10 @@ struct TypedCase {
   bool refusesAKey;
 };
 
+void PrintTo(const TypedCase& c, std::ostream* os) {
+  *os << c.locale << " \"" << c.keys << "\"";
+}
+
 class WholeNumberBoxes : public EditorFixture, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(WholeNumberBoxes, TakeADecimalPointAndRoundToWholeDollars) {

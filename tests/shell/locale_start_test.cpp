@@ -86,6 +86,15 @@ TEST_P(CrossLocaleStart, AnUnreadableRateNamesItselfAndTheStartGoesOn) {
   delete r.main;
 }
 
+TEST_F(CrossLocaleStart, ARateTypedWithAPointOrTheLocalesCommaIsTaken) {
+  Use("fr_CA.UTF-8");
+  ScriptedPrompter p;
+  p.Type("0.16").Type("0,16");
+  EXPECT_EQ(calc::GetPerKmRate("rate", 0.14f), 0.16f);
+  EXPECT_EQ(calc::GetPerKmRate("rate", 0.14f), 0.16f);
+  EXPECT_EQ(p.inputs[0].defaultText, "0,14") << "shown in the user's form";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Locales, CrossLocaleStart,
     ::testing::Values(std::pair{"C", "fr_CA.UTF-8"}, std::pair{"fr_CA.UTF-8", "C"},
