@@ -72,7 +72,8 @@ bool DeleteBadRecords(RepairState& state) {
       {"Company", "CompanyNumber"}, {"Employee", "EmployeeNumber"}, {"Vehicle", "VehicleNumber"}};
   for (const auto& [table, field] : kTables) {
     try {
-      state.exclusive->Execute("DELETE FROM " + Quote(table) + " WHERE " + Quote(field) + " IS NULL");
+      // Brackets: a double-quoted name that is not a column would be taken for a text literal.
+      state.exclusive->Execute(std::string("DELETE FROM [") + table + "] WHERE [" + field + "] IS NULL");
     } catch (const Failure& f) {
       if (f.number() == engine::kTableNotFound) continue;
       if (f.number() == engine::kFieldNotFound && std::string_view(table) != "Company") continue;
