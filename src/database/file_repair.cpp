@@ -525,6 +525,68 @@ std::int64_t HeaderPageSize(const std::string& path) {
   return size;
 }
 
+void PutBig(unsigned char* at, std::uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i, v >>= 8) at[i] = static_cast<unsigned char>(v & 0xff);
+}
+
+bool IsPageType(unsigned char b) { return b == 0x02 || b == 0x05 || b == 0x0A || b == 0x0D; }
+
+// A file whose first 100 bytes (the header) are destroyed while the pages behind them are not:
+// writes a copy with a new header, for each page size whose pages look like b-tree pages, and
+// keeps the first one whose list of tables can be read.  False when none fits.
+bool CopyWithNewHeader(const std::string& path, const std::string& copy) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || st.st_size < 1024) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  auto byteAt = [&](std::int64_t offset) {
+    unsigned char b = 0;
+    return ::pread(fd, &b, 1, off_t(offset)) == 1 ? int(b) : -1;
+  };
+  std::vector<std::int64_t> sizes;
+  if (int b = byteAt(100); b >= 0 && IsPageType(static_cast<unsigned char>(b)))
+    for (std::int64_t p : {4096, 1024, 2048, 8192, 16384, 32768, 65536, 512}) {
+      if (st.st_size < 2 * p) continue;
+      int next = byteAt(p);
+      if (next >= 0 && IsPageType(static_cast<unsigned char>(next))) sizes.push_back(p);
+    }
+  ::close(fd);
+  for (std::int64_t p : sizes) {
+    std::int64_t pages = st.st_size / p;
+    unsigned char h[100] = {};
+    std::memcpy(h, "SQLite format 3", 16);
+    PutBig(h + 16, p == 65536 ? 1 : std::uint32_t(p), 2);
+    h[18] = h[19] = 1;              // rollback journal
+    h[21] = 64, h[22] = 32, h[23] = 32;  // payload fractions (fixed values)
+    PutBig(h + 24, 1, 4);           // change counter
+    PutBig(h + 28, std::uint32_t(pages), 4);
+    PutBig(h + 40, 1, 4);           // schema cookie
+    PutBig(h + 44, 4, 4);           // schema format
+    PutBig(h + 56, 1, 4);           // UTF-8
+    PutBig(h + 60, 1, 4);           // the program's format version
+    PutBig(h + 68, 0x564C5831, 4);  // the program's application id, "VLX1"
+    PutBig(h + 92, 1, 4);           // the page count above is valid for change counter 1
+    PutBig(h + 96, std::uint32_t(SQLITE_VERSION_NUMBER), 4);
+    try {
+      ::unlink(copy.c_str());
+      CopyBytes(path, copy, 0600, pages * p);
+      int out = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+      if (out < 0) continue;
+      bool written = ::pwrite(out, h, sizeof h, 0) == ssize_t(sizeof h);
+      ::close(out);
+      if (!written) continue;
+      auto c = OpenDamaged(copy);
+      bool complete = false;
+      for (const auto& e : ReadSchema(*c, complete))
+        if (e.type == "table" && StartsWithNoCase(e.sql, "CREATE TABLE")) return true;
+    } catch (const Failure&) {
+      // this page size does not fit; the next is tried
+    }
+  }
+  ::unlink(copy.c_str());
+  return false;
+}
+
 // The header promises page_count pages; a file cut short has fewer.
 std::optional<std::string> ShortFile(RawConn& c, const std::string& path) {
   std::int64_t promised = PragmaInt(c, "page_count") * PragmaInt(c, "page_size");
@@ -616,21 +678,29 @@ RepairOutcome RepairFile(const std::string& path, bool keepBackup) {
   ExclusiveUse use(path);
   RemoveLeftovers(path);
   RepairOutcome out;
-  out.problems = CheckFile(path);
-  if (out.problems.empty()) return out;
-  out.damaged = true;
-
   std::string work = WorkFilePath(path);
   // The salvage reads a copy cut to whole pages: a page cut short would otherwise show records
   // whose ends read as zeros, wrong without any error.
   std::string copy = FolderOf(path) + "/" + std::string(kDamagedCopyName);
+  bool headerRebuilt = false;
+  try {
+    out.problems = CheckFile(path);
+  } catch (const Failure& f) {
+    if (f.number() != engine::kNotADatabase || !CopyWithNewHeader(path, copy)) throw;
+    out.problems = {"The file's header is damaged."};
+    headerRebuilt = true;
+  }
+  if (out.problems.empty()) return out;
+  out.damaged = true;
+
   try {
     std::map<std::string, std::int64_t> expected;
     {
       struct stat st {};
       if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
       std::int64_t pageSize = HeaderPageSize(path);
-      CopyBytes(path, copy, 0600, pageSize ? st.st_size / pageSize * pageSize : st.st_size);
+      if (!headerRebuilt)
+        CopyBytes(path, copy, 0600, pageSize ? st.st_size / pageSize * pageSize : st.st_size);
       auto conn = OpenDamaged(copy);
       RawConn& src = *conn;
       bool complete = false;

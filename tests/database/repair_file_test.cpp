@@ -13,7 +13,8 @@
 namespace vlx::db::test {
 namespace {
 
-enum class Expect { Rebuilt, NotADatabase, CannotRepair };
+// Rebuilt: some records lost; RebuiltWhole: every record saved.
+enum class Expect { Rebuilt, RebuiltWhole, NotADatabase, CannotRepair };
 
 struct DamageCase {
   std::string name;
@@ -49,7 +50,8 @@ TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
   bool ok = RepairDb(DbPath(), &out);
   EXPECT_FALSE(FileExists(WorkFilePath(DbPath())));
 
-  if (GetParam().expect != Expect::Rebuilt) {
+  const bool rebuilt = GetParam().expect == Expect::Rebuilt || GetParam().expect == Expect::RebuiltWhole;
+  if (!rebuilt) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(reporter.reports.size(), 1u);
     EXPECT_EQ(reporter.reports[0].title, "Functions.RepairDb");
@@ -65,7 +67,12 @@ TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
   EXPECT_TRUE(out.damaged);
   EXPECT_FALSE(out.problems.empty());
   EXPECT_GT(out.saved, 0);
-  EXPECT_GT(out.unreadable, 0);
+  if (GetParam().expect == Expect::RebuiltWhole) {
+    EXPECT_EQ(out.saved, RecordCount(before));
+    EXPECT_EQ(out.unreadable, 0);
+  } else {
+    EXPECT_GT(out.unreadable, 0);
+  }
   // Records are numbered densely here, so every record is either saved or counted as lost; the
   // two numbers deleted at the top of Vehicle count as lost when the end of the table is damaged.
   EXPECT_GE(out.saved + out.unreadable, RecordCount(before));
@@ -117,7 +124,15 @@ std::vector<DamageCase> DamageCases() {
          std::fill(b.begin(), b.begin() + 100, '\0');
          WriteBytes(p, b);
        },
-       Expect::NotADatabase},
+       Expect::RebuiltWhole},
+      {"HeaderOverwrittenWithRandomBytes",
+       [](const std::string& p) {
+         std::string b = FileBytes(p);
+         std::mt19937 gen(7);
+         for (int i = 0; i < 100; ++i) b[std::size_t(i)] = char(gen() & 0xff);
+         WriteBytes(p, b);
+       },
+       Expect::RebuiltWhole},
       {"RandomBytes",
        [](const std::string& p) {
          std::mt19937 gen(42);

@@ -1,5 +1,7 @@
 // The repair sequence: its steps, the null scan with its Cancel, the final text, and refusal
 // while another program has the file open.
+#include <unistd.h>
+
 #include <sstream>
 
 #include "database/repair.h"
@@ -144,21 +146,33 @@ TEST_F(RepairSteps, ACompanyTableWithoutItsNumberIsUnrecoverable) {
   EXPECT_EQ(FileBytes(DbPath()), bytes);
 }
 
-TEST_F(RepairSteps, ADamagedFileIsRebuiltAndTheDamagedOneKept) {
+class DamagedSequence : public RepairSteps, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(DamagedSequence, ADamagedFileIsRebuiltAndTheDamagedOneKept) {
   Populate(2, 60, 3);
-  auto pages = LeafPages(DbPath(), "Vehicle");
-  OverwritePage(DbPath(), pages[pages.size() / 2], false);
+  if (GetParam() == "PageZeroed") {
+    auto pages = LeafPages(DbPath(), "Vehicle");
+    OverwritePage(DbPath(), pages[pages.size() / 2], false);
+  } else {
+    // Cut short: the opening for the removal of bad records already fails.
+    ASSERT_EQ(::truncate(DbPath().c_str(), off_t(FileBytes(DbPath()).size() * 3 / 4)), 0);
+  }
   const std::string damaged = FileBytes(DbPath());
   RecordingView view;
   prompter.Answer(Answer::OK);
   std::string text = Run(view);
   ASSERT_FALSE(text.empty()) << (reporter.reports.empty() ? "" : reporter.reports[0].description);
+  EXPECT_TRUE(reporter.reports.empty());
+  EXPECT_EQ(view.steps.size(), 4u);
   EXPECT_NE(text.find("The database was damaged.  Records recovered: "), std::string::npos) << text;
   EXPECT_NE(text.find(BackupLine()), std::string::npos);
   // The file as it was before the repair, not the rebuilt copy that compaction replaced.
   EXPECT_EQ(FileBytes(BackupPath(DbPath())), damaged);
   EXPECT_TRUE(CheckFile(DbPath()).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Repair, DamagedSequence, ::testing::Values("PageZeroed", "CutShort"),
+                         [](const auto& info) { return info.param; });
 
 TEST_F(RepairSteps, AFileThatIsNotADatabaseStopsAtTheLowLevelRepair) {
   WriteBytes(DbPath(), std::string(8192, 'x'));
