@@ -202,14 +202,15 @@ long FixDbNullFlds(Database& db, RepairView& view) {
   return 0;
 }
 
-std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, const std::string& backup) {
+std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, const std::string& backup,
+                           const std::string& operation) {
   std::string text = "Procedure complete.";
   if (nullsReplaced > 0) text += "\nOccurences of null values: " + std::to_string(nullsReplaced);
   if (repair.damaged)
     text += "\n\nThe database was damaged.  Records recovered: " + std::to_string(repair.saved) +
             ".  Records that could not be read: " + std::to_string(repair.unreadable) + ".";
   if (!backup.empty())
-    text += "\n\nThe database as it was before the repair is kept in " + backup + ".";
+    text += "\n\nThe database as it was before the " + operation + " is kept in " + backup + ".";
   return text;
 }
 

@@ -58,7 +58,9 @@ long FixDbNullFlds(Database& db, RepairView& view);
 // (it has also been shown), else empty, with state.path emptied.
 std::string DoRepairs(RepairState& state, RepairView& view);
 
-// The final text: "Procedure complete.", the null count, what a rebuild saved, the backup.
-std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, const std::string& backup);
+// The final text: "Procedure complete.", the null count, what a rebuild saved, the backup kept
+// from before the operation ("repair" or "compaction").
+std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, const std::string& backup,
+                           const std::string& operation = "repair");
 
 }  // namespace vlx::db

@@ -94,7 +94,7 @@ int RunMaintenance(const std::vector<std::string>& args, const std::string& data
       err << "Compacting database\n";
       CompactOutcome c;
       if (!CompactDb(databasePath, &c)) return 1;
-      err << CompletionText(0, {}, c.backup) << "\n";
+      err << CompletionText(0, {}, c.backup, "compaction") << "\n";
       return 0;
     }
     RepairState state;
