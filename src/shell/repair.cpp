@@ -95,6 +95,12 @@ void Repair::Form_Load() {
 
 void Repair::cmdStart_Click() {
   GuardVoid("Repair.cmdStart_Click", [this] {
+    // An editor opened after this window would be left on closed cursors.
+    if (LoadedEditor(EditorKind::Vehicle) || LoadedEditor(EditorKind::Employee) ||
+        LoadedEditor(EditorKind::Company)) {
+      MsgBox("Please close Veltrix windows before running Database Repair.");
+      return;
+    }
     state_.path = db::strDbFile;
     if (db::dbMain) db::SaveCurrentCompany();
     QApplication::setOverrideCursor(Qt::WaitCursor);

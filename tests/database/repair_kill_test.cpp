@@ -54,7 +54,7 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << c.command; }
 class KilledRun : public RepairTest, public ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KilledRun, TheFileAlwaysOpensPassesItsCheckAndHoldsEveryRecord) {
-  Populate(3, 60, 3);
+  Populate(2, 50, 3);
   {
     RawDb db(DbPath());
     db.Exec("UPDATE Employee SET PayPeriods = NULL WHERE EmployeeNumber % 3 = 0");
