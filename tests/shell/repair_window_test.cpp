@@ -22,6 +22,17 @@
 namespace vlx::shell {
 namespace {
 
+struct StandInEditor : QWidget, EditorWindow {
+  StandInEditor() { setObjectName("Company"); }
+  QWidget* Window() override { return this; }
+  bool HasUnsavedChanges() const override { return false; }
+  int AskSave() override { return 0; }
+  bool LoadFields() override { return true; }
+  void ConfigureForm() override {}
+  void FormatData() override {}
+  void NewRecord() override {}
+};
+
 struct RepairWindowTest : ::testing::Test {
   RepairWindowTest() {
     setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
@@ -124,6 +135,19 @@ TEST_F(RepairWindowTest, CloseWithoutStartingReopensOnTheRememberedCompany) {
   ASSERT_TRUE(db::dbMain);
   EXPECT_EQ(Current(), "Alpha");
   EXPECT_EQ(main.windowTitle(), "Alpha - Veltrix (1999)");
+}
+
+TEST_F(RepairWindowTest, StartIsRefusedWhileAnEditorIsOpen) {
+  Repair* w = Open();
+  ASSERT_TRUE(w);
+  RegisterEditor(EditorKind::Company, [] { return new StandInEditor; });
+  ASSERT_TRUE(main.BringUpEditor(EditorKind::Company));
+  test::ScriptedPrompter prompter;
+  prompter.Answer(Answer::OK, "Please close Veltrix windows before running Database Repair.");
+  w->cmdStart->click();
+  EXPECT_EQ(RepairWindow(), w) << "still open";
+  EXPECT_TRUE(db::dbMain) << "the database was not closed";
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(db::BackupPath(db::strDbFile))));
 }
 
 TEST_F(RepairWindowTest, AnotherProgramOnTheFileStopsTheRepairAndNothingChanges) {
