@@ -96,5 +96,32 @@ TEST_P(KilledRun, TheFileAlwaysOpensPassesItsCheckAndHoldsEveryRecord) {
 INSTANTIATE_TEST_SUITE_P(Repair, KilledRun, ::testing::Values(KillCase{"compact"}, KillCase{"repair"}),
                          [](const auto& info) { return info.param.command; });
 
+TEST_F(RepairTest, ARepairOfADamagedFileKilledAnywhereLeavesTheDamagedFileOrTheRepairedOne) {
+  Populate(2, 50, 3);
+  auto pages = LeafPages(DbPath(), "Employee");
+  OverwritePage(DbPath(), pages[pages.size() / 2], true);
+  const std::string damaged = FileBytes(DbPath());
+
+  // What a repair to its end gives, on a copy elsewhere.
+  TempFolder other;
+  WriteBytes(other.File("Vlx1999.mdb"), damaged);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_FALSE(RunAndKill("repair", other.File("Vlx1999.mdb"), std::chrono::microseconds(-1)));
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const auto repaired = Survivors(other.File("Vlx1999.mdb"));
+  ASSERT_FALSE(repaired.empty());
+
+  std::mt19937 gen(1213);
+  std::uniform_int_distribution<long> when(0, long(took.count()) * 2);
+  for (int i = 0; i < 16; ++i) {
+    WriteBytes(DbPath(), damaged);
+    RunAndKill("repair", DbPath(), std::chrono::microseconds(when(gen)));
+    if (FileBytes(DbPath()) == damaged) continue;  // killed before the damaged file was replaced
+    EXPECT_TRUE(CheckFile(DbPath()).empty()) << "after kill " << i;
+    EXPECT_EQ(Survivors(DbPath()), repaired) << "after kill " << i;
+    EXPECT_EQ(FileBytes(BackupPath(DbPath())), damaged) << "after kill " << i;
+  }
+}
+
 }  // namespace
 }  // namespace vlx::db::test
