@@ -11,6 +11,7 @@
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
+#include "reports/print_obj.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     if (running.lock) running.lock->unlock();
   };
   vlx::editors::RegisterEditors();
+  vlx::reports::RegisterReportOutput();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
