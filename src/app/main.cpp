@@ -12,6 +12,7 @@
 #include "editors/editors.h"
 #include "export/cli.h"
 #include "reports/print_obj.h"
+#include "reports/print_reports.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   };
   vlx::editors::RegisterEditors();
   vlx::reports::RegisterReportOutput();
+  vlx::reports::PrintReports::Register();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
