@@ -11,6 +11,7 @@
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
+#include "reports/company_report.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
 #include "shell/error_msg.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
   vlx::editors::RegisterEditors();
   vlx::reports::RegisterReportOutput();
   vlx::reports::PrintReports::Register();
+  vlx::reports::RegisterCompanyReports();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();

@@ -21,6 +21,9 @@ CompanyReportContext CurrentCompanyContext();
 // The local date and time as a date serial.
 DateSerial Now();
 
+// Registers the four reports with the report run.
+void RegisterCompanyReports();
+
 void PrintTBSummaryReport(const selection::ReportRows& rs, bool bCurr, const CompanyReportContext& c);
 void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const CompanyReportContext& c);
 void PrintPayPeriodReport(const selection::ReportRows& rs, bool bCurr, const CompanyReportContext& c);
