@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "calc/province.h"
@@ -19,6 +20,7 @@
 #include "database/shared_state.h"
 #include "database/table_setup.h"
 #include "reports/print.h"
+#include "reports/print_obj.h"
 #include "reports/print_reports.h"
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
@@ -453,6 +455,32 @@ TEST_F(ReportWindow, ClosingDuringARunStopsAfterTheCurrentReportThenCloses) {
   QApplication::processEvents();
   EXPECT_TRUE(!window || !window->isVisible()) << "the run closed the window at its end";
   EXPECT_FALSE(shell::PreviewMode);
+}
+
+TEST_F(ReportWindow, EscWhileThePreviewPageWaitsStopsTheRunAndClosesTheWindow) {
+  OpenAcme();
+  PrintReports::SetOutputOverride(nullptr);  // the real preview
+  PrintReports& w = StartWindow(1);
+  w.chkReports[0]->setChecked(true);
+  w.chkReports[1]->setChecked(true);
+  QPointer<PrintReports> window(&w);
+  bool previewShown = false;
+  // The report waits at its page end; the user presses Esc in the report window.
+  duringReport = nullptr;
+  RegisterReport(ReportKind::TBSummary, [&](const ReportCall& c) {
+    calls.push_back({ReportKind::TBSummary, c.bCurr, true, true, "", c.rs.RecordCount()});
+    SetupPrintObj(kPaperLetter, kPortrait);
+    previewShown = PreviewLoaded();
+    QTimer::singleShot(0, [&] { QTest::keyClick(window, Qt::Key_Escape); });
+    c.target.Text(1, 1, "Summary");
+    PrinterNewPage();
+  });
+  w.cmdPreview_Click();
+  EXPECT_TRUE(previewShown);
+  EXPECT_EQ(Calls(), "Summary 1999") << "the run stopped after the report that was waiting";
+  EXPECT_FALSE(PreviewLoaded());
+  QApplication::processEvents();
+  EXPECT_TRUE(!window || !window->isVisible());
 }
 
 TEST_F(ReportWindow, NoQuebecRowsStillEndsTheReportsAlreadyDrawn) {
