@@ -29,6 +29,7 @@ QPageSize PaperOf(int code) {
 }
 
 QString gPdfFile;
+QString gAssignedFile;  // the last file the printer was given by us
 
 }  // namespace
 
@@ -48,7 +49,8 @@ void PainterTarget::ApplyPaper(QPagedPaintDevice* device) {
   device->setPageLayout(layout);
 }
 
-void PainterTarget::Begin() {
+bool PainterTarget::Begin() {
+  if (failed_) return false;
   if (painter_.isActive()) {
     if (pagePending_) {
       // A page ended: the next one starts only now that something is drawn on it, so a
@@ -58,13 +60,15 @@ void PainterTarget::Begin() {
       ++pages_;
       pagePending_ = false;
     }
-    return;
+    return true;
   }
   BeforeBegin();
   device_ = Device();
-  if (!device_) throw Failure(kPrinterError, BeginFailure());
-  ApplyPaper(device_);
-  if (!painter_.begin(device_)) throw Failure(kPrinterError, BeginFailure());
+  if (device_) ApplyPaper(device_);
+  if (!device_ || !painter_.begin(device_)) {
+    failed_ = true;
+    throw Failure(kPrinterError, BeginFailure());
+  }
   pages_ = 1;
   pagePending_ = false;
   painterFont_.reset();
@@ -74,10 +78,11 @@ void PainterTarget::Begin() {
   // Draw in 1/1440 inch from the paper's corner.
   painter_.resetTransform();
   painter_.scale(device_->logicalDpiX() / kUnitsPerInch, device_->logicalDpiY() / kUnitsPerInch);
+  return true;
 }
 
 void PainterTarget::DoText(double x, double y, std::string_view text) {
-  Begin();
+  if (!Begin()) return;
   const PrintFont& f = Font();
   if (!painterFont_ || !(*painterFont_ == f)) {
     painter_.setFont(ReportQFont(f));
@@ -90,7 +95,7 @@ void PainterTarget::DoText(double x, double y, std::string_view text) {
 }
 
 void PainterTarget::DoLine(double x1, double y1, double x2, double y2) {
-  Begin();
+  if (!Begin()) return;
   const double width = std::max(1, PenWidth()) * kUnitsPerInch / dotsPerInch_;
   painter_.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::FlatCap));
   painterFont_.reset();  // the text pen is set again with the font
@@ -99,11 +104,11 @@ void PainterTarget::DoLine(double x1, double y1, double x2, double y2) {
 }
 
 void PainterTarget::NewPage() {
-  Begin();
-  pagePending_ = true;
+  if (Begin()) pagePending_ = true;
 }
 
 void PainterTarget::EndDoc() {
+  failed_ = false;
   if (painter_.isActive() && !painter_.end()) {
     pagePending_ = false;
     throw Failure(kPrinterError, BeginFailure());
@@ -151,16 +156,21 @@ QString DefaultPdfFile() {
 QString PdfFile() { return gPdfFile.isEmpty() ? DefaultPdfFile() : gPdfFile; }
 void SetPdfFile(const QString& path) { gPdfFile = path; }
 
+QString PrinterPdfFile(const QPrinter& printer) {
+  const QString current = printer.outputFileName();
+  // A file the user chose in Printer Setup stays; ours follows PdfFile().
+  if (current.isEmpty() || current == gAssignedFile || current == DefaultPdfFile()) return PdfFile();
+  return current;
+}
+
 void PrinterTarget::BeforeBegin() {
   // Without a printer, QPrinter can only write a PDF, and will not begin before it has a file.
   if (printer_.outputFormat() == QPrinter::PdfFormat || !PrinterInstalled()) {
     if (printer_.outputFormat() != QPrinter::PdfFormat) printer_.setOutputFormat(QPrinter::PdfFormat);
-    if (printer_.outputFileName().isEmpty() || printer_.outputFileName() == assignedFile_) {
-      assignedFile_ = PdfFile();
-      printer_.setOutputFileName(assignedFile_);
-    }
+    gAssignedFile = PrinterPdfFile(printer_);
+    printer_.setOutputFileName(gAssignedFile);
     printer_.setResolution(600);
-    QDir().mkpath(QFileInfo(printer_.outputFileName()).absolutePath());
+    QDir().mkpath(QFileInfo(gAssignedFile).absolutePath());
   }
   printer_.setFullPage(true);
 }

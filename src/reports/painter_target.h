@@ -42,11 +42,14 @@ class PainterTarget : public PrintTarget {
   void DoLine(double x1, double y1, double x2, double y2) override;
 
  private:
-  void Begin();
+  // Begins the document or the pending page; false after a failure to begin.
+  bool Begin();
   void ApplyPaper(QPagedPaintDevice* device);
 
   QPainter painter_;
   QPagedPaintDevice* device_ = nullptr;
+  // A document that could not begin is reported once; its later calls draw nothing.
+  bool failed_ = false;
   bool pagePending_ = false;
   int pages_ = 0;
   int paperSize_ = kPaperLetter, orientation_ = kPortrait;
@@ -85,7 +88,6 @@ class PrinterTarget : public PainterTarget {
 
  private:
   QPrinter& printer_;
-  QString assignedFile_;  // the PDF file this target chose, as opposed to one the user chose
 };
 
 // True when the system has at least one printer.
@@ -94,5 +96,7 @@ bool PrinterInstalled();
 QString PdfFile();
 void SetPdfFile(const QString& path);
 QString DefaultPdfFile();
+// The file a printer in PDF mode writes: one chosen in Printer Setup, else PdfFile().
+QString PrinterPdfFile(const QPrinter& printer);
 
 }  // namespace vlx::reports

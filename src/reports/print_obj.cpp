@@ -104,7 +104,7 @@ void tbPreview_ButtonClick(const std::string& key) {
 std::string CurrentPrinterText() {
   QPrinter& p = shell::DefaultPrinter();
   if (p.outputFormat() == QPrinter::PdfFormat || !PrinterInstalled()) {
-    QString file = p.outputFileName().isEmpty() ? PdfFile() : p.outputFileName();
+    QString file = PrinterPdfFile(p);
     return "PDF file (" + QDir::toNativeSeparators(file).toStdString() + ")";
   }
   QPrinterInfo info(p);
