@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -19,6 +20,8 @@
 #include "common/functions.h"
 #include "database/shared_state.h"
 #include "database/table_setup.h"
+#include "editors/editor_base.h"
+#include "editors/editors.h"
 #include "reports/print.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
@@ -338,6 +341,42 @@ TEST_F(ReportWindow, OneWindowAtATimeAndTheMenusOpenIt) {
   main.mnuReportsDataEntryForm_Click();
   ASSERT_NE(PrintReports::Instance(), nullptr);
   EXPECT_EQ(PrintReports::Instance()->iReport, 3);
+}
+
+TEST_F(ReportWindow, TheEditorsPrintCommandsAskTheirSaveQuestionsFirst) {
+  editors::RegisterEditors();
+  PrintReports::Register();
+  OpenAcme();
+  main.mnuVehiclesEdit_Click();
+  auto* vehicle = dynamic_cast<editors::EditorBase*>(shell::LoadedEditor(shell::EditorKind::Vehicle));
+  ASSERT_NE(vehicle, nullptr);
+  vehicle->txt[0]->setFocus();
+  vehicle->txt[0]->setText("Changed");
+  vehicle->MarkChanged();
+  prompter.Answer(Answer::Cancel, "Do you want to save changes to Vehicle record?");
+  QTest::keyClick(vehicle->txt[0], Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(PrintReports::Instance(), nullptr) << "Cancel stops before the window";
+  prompter.Answer(Answer::No, "Do you want to save changes to Vehicle record?");
+  vehicle->tbToolBar_ButtonClick("Print");
+  ASSERT_NE(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(PrintReports::Instance()->iReport, 2);
+  PrintReports::Instance()->close();
+  QApplication::processEvents();
+
+  vehicle->SetTag("");  // the unsaved change was kept in the window by the No
+  main.mnuCompanyEdit_Click();
+  auto* company = dynamic_cast<editors::EditorBase*>(shell::LoadedEditor(shell::EditorKind::Company));
+  ASSERT_NE(company, nullptr);
+  company->txt[1]->setFocus();
+  QTest::keyClick(company->txt[1], Qt::Key_P, Qt::ControlModifier);
+  ASSERT_NE(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(PrintReports::Instance()->iReport, 1);
+  PrintReports::Instance()->close();
+  QApplication::processEvents();
+  for (auto k : {shell::EditorKind::Vehicle, shell::EditorKind::Employee, shell::EditorKind::Company})
+    if (auto* e = shell::LoadedEditor(k)) static_cast<editors::EditorBase*>(e)->SetTag("");
+  main.mdiArea->closeAllSubWindows();
+  QApplication::processEvents();
 }
 
 TEST_F(ReportWindow, NoCompanyOrNoEmployeeClosesTheWindowWithAMessage) {
