@@ -453,10 +453,14 @@ bool PrintReports::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
   }
-  if (e->type() == QEvent::FocusOut && watched == comEdit && comProv->isEnabled()) {
+  if (e->type() == QEvent::FocusOut && (watched == comEdit || watched == comProv) && comProv->isEnabled() &&
+      !validating_) {
     const auto reason = static_cast<QFocusEvent*>(e)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !activating_ &&
-        isVisible() && !comProv_Validate()) {
+    validating_ = true;
+    const bool refused = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                         !activating_ && isVisible() && !comProv->hasFocus() && !comProv_Validate();
+    validating_ = false;
+    if (refused) {
       // The focus stays in the box.
       QTimer::singleShot(0, comProv, [box = QPointer<QComboBox>(comProv)] {
         if (box) box->setFocus();

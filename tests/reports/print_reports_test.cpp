@@ -320,10 +320,19 @@ TEST_F(ReportWindow, AnInvalidProvinceKeepsTheFocus) {
   w.activateWindow();
   w.opt[7]->click();
   w.comProv->setEditText("ZZ");
+  QApplication::setActiveWindow(&w);
+  w.comProv->lineEdit()->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(w.comProv->lineEdit()->hasFocus());
   prompter.Answer(Answer::OK, "Please enter a valid province code.");
-  EXPECT_FALSE(w.comProv_Validate());
+  QTest::keyClick(w.comProv->lineEdit(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.comProv->lineEdit()->hasFocus()) << "the focus stays in the box";
   w.comProv->setEditText("on");
-  EXPECT_TRUE(w.comProv_Validate());
+  QTest::keyClick(w.comProv->lineEdit(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.comProv->lineEdit()->hasFocus());
+  EXPECT_EQ(prompter.boxes.size(), 1u);
 }
 
 TEST_F(ReportWindow, OneWindowAtATimeAndTheMenusOpenIt) {
