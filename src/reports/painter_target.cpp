@@ -41,12 +41,15 @@ const TextMeasure& PainterTarget::Measure() const { return ReportMeasure(); }
 
 std::string PainterTarget::BeginFailure() const { return "Printer error"; }
 
-void PainterTarget::ApplyPaper(QPagedPaintDevice* device) {
+bool PainterTarget::ApplyPaper(QPagedPaintDevice* device) {
   QPageLayout layout(PaperOf(paperSize_),
                      orientation_ == kLandscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0));
   layout.setMode(QPageLayout::FullPageMode);
-  device->setPageLayout(layout);
+  if (device->pageLayout().isEquivalentTo(layout) &&
+      device->pageLayout().orientation() == layout.orientation())
+    return true;
+  return device->setPageLayout(layout);
 }
 
 bool PainterTarget::Begin() {
@@ -55,10 +58,15 @@ bool PainterTarget::Begin() {
     if (pagePending_) {
       // A page ended: the next one starts only now that something is drawn on it, so a
       // document never ends with a blank page.
-      ApplyPaper(device_);
+      pagePending_ = false;
+      if (!ApplyPaper(device_)) {
+        // A printer cannot change its paper in the middle of a job: the pages drawn so far go
+        // as one job and the next report's pages as another.
+        painter_.end();
+        return Begin();
+      }
       if (!device_->newPage()) throw Failure(kPrinterError, BeginFailure());
       ++pages_;
-      pagePending_ = false;
     }
     return true;
   }

@@ -44,7 +44,8 @@ class PainterTarget : public PrintTarget {
  private:
   // Begins the document or the pending page; false after a failure to begin.
   bool Begin();
-  void ApplyPaper(QPagedPaintDevice* device);
+  // False when the device cannot take that paper now (a printer in the middle of a job).
+  bool ApplyPaper(QPagedPaintDevice* device);
 
   QPainter painter_;
   QPagedPaintDevice* device_ = nullptr;

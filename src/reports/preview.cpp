@@ -32,6 +32,17 @@ const char* const kZoomChoices[] = {"Whole page", "75%", "100%", "125%", "150%",
 
 shell::MainScrn* Main() { return shell::MainScrn::Instance(); }
 
+// A widget on a toolbar shows and hides through its action.
+void ShowOnToolbar(QWidget* w, bool show) {
+  auto* tb = qobject_cast<QToolBar*>(w ? w->parentWidget() : nullptr);
+  if (!tb) {
+    if (w) w->setVisible(show);
+    return;
+  }
+  for (QAction* a : tb->actions())
+    if (tb->widgetForAction(a) == w) a->setVisible(show);
+}
+
 void SaveSetting(const char* key, double value) {
   GetSettingsStore().Save(std::string(kAppTitle), "Settings", key, std::to_string(long(value)));
 }
@@ -60,7 +71,6 @@ void FillPreviewToolbar(QToolBar* tb) {
   QObject::connect(zoom, &QComboBox::textActivated, tb, [](const QString& choice) {
     gZoom = ZoomOf(choice);
     if (gPreview) {
-      gPreview->page->SetZoom(gZoom);
       gPreview->Place();
       gPreview->setFocus();
     }
@@ -132,15 +142,22 @@ void PreviewTarget::SetPaper(int paperSize, int orientation) {
     pageWidth_ = longSide;
     pageHeight_ = 8.5;
   }
+  Show();
+}
+
+void PreviewTarget::Show() {
   Preview& p = Preview::Load();
   p.showNormal();
-  p.Place();
   p.show();
+  // Placed once shown: the work area sizes its scroll bars from the windows it shows.
+  p.Place();
   p.raise();
   p.setFocus();
 }
 
 void PreviewTarget::NewPage() {
+  // A page never waits where the user cannot see it and answer.
+  if (!Preview::Instance() && QCoreApplication::instance()) Show();
   SetPreviewState("Paused");
   waiting_ = true;
   WaitWhilePaused();
@@ -243,7 +260,7 @@ void Preview::Form_Load() {
       m->mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       m->mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       mainWasNormal_ = !m->isMinimized() && !m->isMaximized() && !m->isFullScreen();
-      m->lblNumEmployees->hide();
+      ShowOnToolbar(m->lblNumEmployees, false);
       FillPreviewToolbar(m->tbPreview);
       ShowZoomChoice(m->tbPreview);
       m->ShowPreviewToolbar(true);
@@ -252,14 +269,14 @@ void Preview::Form_Load() {
 }
 
 void Preview::Place() {
-  page->SetZoom(gZoom);
   // The frame around the page: caption and border.
-  QSize frame = size() - (widget() ? widget()->size() : QSize());
-  if (frame.width() <= 0 || frame.height() <= 0 || !isVisible()) {
+  QSize frame = size() - page->size();
+  if (!isVisible() || frame.width() <= 0 || frame.height() <= 0) {
     int fw = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     int th = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     frame = QSize(2 * fw, th + fw);
   }
+  page->SetZoom(gZoom);
   setFixedSize(page->PageSize() + frame);
   if (shell::MainScrn* m = Main()) {
     // The work area's top-left corner, also when it is scrolled.
@@ -302,7 +319,7 @@ void Preview::Form_Unload() {
     }
     if (shell::MainScrn* m = Main()) {
       if (mainWasNormal_) m->showNormal();
-      m->lblNumEmployees->show();
+      ShowOnToolbar(m->lblNumEmployees, true);
       m->ShowPreviewToolbar(false);
     }
   });

@@ -41,6 +41,7 @@ class PreviewTarget : public PrintTarget {
 
  private:
   void Changed();
+  void Show();
   std::vector<PrintOp> page_;
   double pageWidth_ = 8.5, pageHeight_ = 11;
   bool waiting_ = false;

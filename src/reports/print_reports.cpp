@@ -119,6 +119,7 @@ PrintReports::PrintReports(int mode, QWidget* parent) : QWidget(parent, Qt::Wind
   setFont(base);
   QFont choice("Arial");
   choice.setPointSizeF(9.75);
+  choice.setBold(false);  // stated, so that the choices do not take their frame's bold
   QFont frame = choice;
   frame.setBold(true);
 
@@ -258,7 +259,20 @@ PrintReports::PrintReports(int mode, QWidget* parent) : QWidget(parent, Qt::Wind
   outer->addLayout(buttons);
   txtCurrentPrinter->setMinimumWidth(QFontMetrics(base).horizontalAdvance(QString(48, 'x')));
 
-  setTabOrder(opt[0], opt[1]);
+  // Tab follows the layout: down the left column, then the right, then the boxes and buttons.
+  std::vector<QWidget*> order = {opt[0], opt[1], chkYear[0], chkYear[1]};
+  for (int i = 2; i <= 7; ++i) order.push_back(opt[std::size_t(i)]);
+  order.push_back(comProv);
+  order.push_back(opt[8]);
+  order.push_back(opt[9]);
+  order.push_back(txt[0]);
+  for (int i = 10; i <= 12; ++i) order.push_back(opt[std::size_t(i)]);
+  for (auto* c : chkReports) order.push_back(c);
+  for (QWidget* w : {static_cast<QWidget*>(chkCombined), static_cast<QWidget*>(chkBlankForm),
+                     static_cast<QWidget*>(cmdPrint), static_cast<QWidget*>(cmdPreview),
+                     static_cast<QWidget*>(cmdPrinterSetup), static_cast<QWidget*>(cmdClose)})
+    order.push_back(w);
+  for (std::size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
   shell::InstallEnterAsTab(this);
 }
 
@@ -439,10 +453,14 @@ bool PrintReports::eventFilter(QObject* watched, QEvent* e) {
       return true;
     }
   }
-  if (e->type() == QEvent::FocusOut && watched == comEdit && comProv->isEnabled()) {
+  if (e->type() == QEvent::FocusOut && (watched == comEdit || watched == comProv) && comProv->isEnabled() &&
+      !validating_) {
     const auto reason = static_cast<QFocusEvent*>(e)->reason();
-    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && !activating_ &&
-        isVisible() && !comProv_Validate()) {
+    validating_ = true;
+    const bool refused = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                         !activating_ && isVisible() && !comProv->hasFocus() && !comProv_Validate();
+    validating_ = false;
+    if (refused) {
       // The focus stays in the box.
       QTimer::singleShot(0, comProv, [box = QPointer<QComboBox>(comProv)] {
         if (box) box->setFocus();

@@ -79,6 +79,7 @@ class PrintReports : public QWidget {
 
   bool loading_ = false;
   bool activating_ = false;
+  bool validating_ = false;
   bool unloaded_ = false;
 };
 

@@ -1,7 +1,6 @@
 #include "select_records.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <vector>
 
 #include "calc/standby_charge.h"
@@ -219,7 +218,10 @@ void RowSelection::DropCV() { db_.Conn().Exec("DROP TABLE IF EXISTS temp.CVehicl
 bool RowSelection::IsCombined(std::span<const FieldSource* const> vehicles) {
   return Guard("PrintReports.IsCombined", [&] {
     const Combinable answer = TestCombined(vehicles, choices_);
-    if (answer == Combinable::MixedFleet) ++notCombined_;
+    if (answer == Combinable::MixedFleet) {
+      if (notCombined_ == INT16_MAX) throw Failure::Overflow();  // the count is 16-bit
+      ++notCombined_;
+    }
     return answer == Combinable::Yes;
   });
 }

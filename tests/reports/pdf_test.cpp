@@ -13,6 +13,7 @@
 #include "reports/print_obj.h"
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
+#include "shell/main_scrn.h"
 #include "pdf_read.h"
 #include "support/scripted.h"
 
@@ -206,6 +207,13 @@ TEST_F(Pdf, TheCurrentPrinterBoxShowsThePdfFile) {
   EXPECT_EQ(CurrentPrinterText(),
             "PDF file (" + QDir::toNativeSeparators(File("elsewhere.pdf")).toStdString() + ")");
   SetPdfFile(QString());
+  // A file chosen in the printer dialog.
+  QPrinter& printer = shell::DefaultPrinter();
+  const QString before = printer.outputFileName();
+  printer.setOutputFileName(File("chosen.pdf"));
+  EXPECT_EQ(CurrentPrinterText(),
+            "PDF file (" + QDir::toNativeSeparators(File("chosen.pdf")).toStdString() + ")");
+  printer.setOutputFileName(before);
 }
 
 }  // namespace

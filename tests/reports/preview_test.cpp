@@ -111,6 +111,14 @@ class PreviewRun : public ::testing::Test {
     shell::PreviewMode = false;
   }
 
+  // The employee count shows and hides through its place on the strip.
+  bool CountShown() {
+    for (QAction* a : main.tbStrip->actions())
+      if (main.tbStrip->widgetForAction(a) == main.lblNumEmployees) return a->isVisible();
+    ADD_FAILURE() << "the count is not on the strip";
+    return false;
+  }
+
   QAction* Button(const char* key) { return main.tbPreview->findChild<QAction*>(key); }
 
   QTemporaryDir scratch;
@@ -126,7 +134,7 @@ TEST_F(PreviewRun, NextShowsEachPageOnABlankPageAndTheLastNextEndsTheRun) {
   auto next = [&] {
     seen.push_back(PreviewTexts());
     toolbarShown = main.tbPreview->isVisible();
-    countHidden = !main.lblNumEmployees->isVisible();
+    countHidden = !CountShown();
     Button("Next")->trigger();
   };
   User user({next, next, next});
@@ -142,7 +150,7 @@ TEST_F(PreviewRun, NextShowsEachPageOnABlankPageAndTheLastNextEndsTheRun) {
   // The run closed the preview by itself.
   EXPECT_FALSE(PreviewLoaded());
   EXPECT_FALSE(main.tbPreview->isVisible());
-  EXPECT_TRUE(main.lblNumEmployees->isVisible());
+  EXPECT_TRUE(CountShown());
   EXPECT_EQ(PreviewState(), "");
   EXPECT_FALSE(CancelRequested());
   EXPECT_TRUE(reporter.reports.empty());
@@ -273,6 +281,33 @@ TEST_F(PreviewRun, UnloadingStoresThePositionInTwips) {
   EXPECT_EQ(settings.Get(app, "Settings", "PreviewWidth"), std::to_string(long(r.width)));
   EXPECT_EQ(settings.Get(app, "Settings", "PreviewHeight"), std::to_string(long(r.height)));
   EXPECT_TRUE(settings.Get(app, "Settings", "PreviewTop"));
+}
+
+TEST_F(PreviewRun, APageEndedWithoutTheWindowShowsItBeforeWaiting) {
+  shell::PreviewMode = true;
+  SelectPrintObj();
+  SetupPrintObj(kPaperLetter, kPortrait);
+  PrintText(1, 1, "Waiting");
+  UnloadPreview();
+  bool shown = false;
+  User user({[&] {
+    shown = PreviewLoaded() && Preview::Instance()->isVisible() && main.tbPreview->isVisible();
+    tbPreview_ButtonClick("Next");
+  }});
+  PrinterNewPage();
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(user.Acted(), 1u);
+}
+
+TEST_F(PreviewRun, UnloadingWhileMinimizedStoresNoPosition) {
+  shell::PreviewMode = true;
+  SelectPrintObj();
+  SetupPrintObj(kPaperLetter, kPortrait);
+  Preview::Instance()->showMinimized();
+  UnloadPreview();
+  EXPECT_FALSE(PreviewLoaded());
+  EXPECT_FALSE(settings.Get("Veltrix (1999)", "Settings", "PreviewLeft"));
+  EXPECT_FALSE(main.tbPreview->isVisible());
 }
 
 TEST_F(PreviewRun, ThePreviewToolbarButtonsAndTips) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/locale.h"
 #include "reports/print.h"
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
@@ -83,6 +84,24 @@ const TextCase kTextCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextPlacement, ::testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Primitives, TheParenthesisHangsForAmountsWrittenInTheLocalesForm) {
+  const struct {
+    const char* name;
+    Locale locale;
+    const char* negative;
+  } locales[] = {{"English", Locale::English(), "(1,234)"},
+                 {"DecimalComma", Locale::DecimalComma(), "(1.234)"}};
+  for (const auto& l : locales) {
+    SCOPED_TRACE(l.name);
+    SetLocale(l.locale);
+    rec.Reset();
+    PrintTextR(6.7f, 1, l.negative);
+    ASSERT_EQ(rec.Texts().size(), 1u);
+    EXPECT_NEAR(rec.Ops()[0].x1 + rec.TextWidth(l.negative), 6.7 + rec.TextWidth(")"), 1e-5);
+  }
+  SetLocale(Locale::English());
+}
 
 TEST_F(Primitives, NullTextDrawsNothingAndRaisesNothing) {
   PrintText(1, 1, FieldValue::Null());

@@ -8,17 +8,22 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "calc/province.h"
 #include "common/functions.h"
 #include "database/shared_state.h"
 #include "database/table_setup.h"
+#include "editors/editor_base.h"
+#include "editors/editors.h"
 #include "reports/print.h"
+#include "reports/print_obj.h"
 #include "reports/print_reports.h"
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
@@ -315,10 +320,19 @@ TEST_F(ReportWindow, AnInvalidProvinceKeepsTheFocus) {
   w.activateWindow();
   w.opt[7]->click();
   w.comProv->setEditText("ZZ");
+  QApplication::setActiveWindow(&w);
+  w.comProv->lineEdit()->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(w.comProv->lineEdit()->hasFocus());
   prompter.Answer(Answer::OK, "Please enter a valid province code.");
-  EXPECT_FALSE(w.comProv_Validate());
+  QTest::keyClick(w.comProv->lineEdit(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.comProv->lineEdit()->hasFocus()) << "the focus stays in the box";
   w.comProv->setEditText("on");
-  EXPECT_TRUE(w.comProv_Validate());
+  QTest::keyClick(w.comProv->lineEdit(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.comProv->lineEdit()->hasFocus());
+  EXPECT_EQ(prompter.boxes.size(), 1u);
 }
 
 TEST_F(ReportWindow, OneWindowAtATimeAndTheMenusOpenIt) {
@@ -336,6 +350,42 @@ TEST_F(ReportWindow, OneWindowAtATimeAndTheMenusOpenIt) {
   main.mnuReportsDataEntryForm_Click();
   ASSERT_NE(PrintReports::Instance(), nullptr);
   EXPECT_EQ(PrintReports::Instance()->iReport, 3);
+}
+
+TEST_F(ReportWindow, TheEditorsPrintCommandsAskTheirSaveQuestionsFirst) {
+  editors::RegisterEditors();
+  PrintReports::Register();
+  OpenAcme();
+  main.mnuVehiclesEdit_Click();
+  auto* vehicle = dynamic_cast<editors::EditorBase*>(shell::LoadedEditor(shell::EditorKind::Vehicle));
+  ASSERT_NE(vehicle, nullptr);
+  vehicle->txt[0]->setFocus();
+  vehicle->txt[0]->setText("Changed");
+  vehicle->MarkChanged();
+  prompter.Answer(Answer::Cancel, "Do you want to save changes to Vehicle record?");
+  QTest::keyClick(vehicle->txt[0], Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(PrintReports::Instance(), nullptr) << "Cancel stops before the window";
+  prompter.Answer(Answer::No, "Do you want to save changes to Vehicle record?");
+  vehicle->tbToolBar_ButtonClick("Print");
+  ASSERT_NE(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(PrintReports::Instance()->iReport, 2);
+  PrintReports::Instance()->close();
+  QApplication::processEvents();
+
+  vehicle->SetTag("");  // the unsaved change was kept in the window by the No
+  main.mnuCompanyEdit_Click();
+  auto* company = dynamic_cast<editors::EditorBase*>(shell::LoadedEditor(shell::EditorKind::Company));
+  ASSERT_NE(company, nullptr);
+  company->txt[1]->setFocus();
+  QTest::keyClick(company->txt[1], Qt::Key_P, Qt::ControlModifier);
+  ASSERT_NE(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(PrintReports::Instance()->iReport, 1);
+  PrintReports::Instance()->close();
+  QApplication::processEvents();
+  for (auto k : {shell::EditorKind::Vehicle, shell::EditorKind::Employee, shell::EditorKind::Company})
+    if (auto* e = shell::LoadedEditor(k)) static_cast<editors::EditorBase*>(e)->SetTag("");
+  main.mdiArea->closeAllSubWindows();
+  QApplication::processEvents();
 }
 
 TEST_F(ReportWindow, NoCompanyOrNoEmployeeClosesTheWindowWithAMessage) {
@@ -453,6 +503,32 @@ TEST_F(ReportWindow, ClosingDuringARunStopsAfterTheCurrentReportThenCloses) {
   QApplication::processEvents();
   EXPECT_TRUE(!window || !window->isVisible()) << "the run closed the window at its end";
   EXPECT_FALSE(shell::PreviewMode);
+}
+
+TEST_F(ReportWindow, EscWhileThePreviewPageWaitsStopsTheRunAndClosesTheWindow) {
+  OpenAcme();
+  PrintReports::SetOutputOverride(nullptr);  // the real preview
+  PrintReports& w = StartWindow(1);
+  w.chkReports[0]->setChecked(true);
+  w.chkReports[1]->setChecked(true);
+  QPointer<PrintReports> window(&w);
+  bool previewShown = false;
+  // The report waits at its page end; the user presses Esc in the report window.
+  duringReport = nullptr;
+  RegisterReport(ReportKind::TBSummary, [&](const ReportCall& c) {
+    calls.push_back({ReportKind::TBSummary, c.bCurr, true, true, "", c.rs.RecordCount()});
+    SetupPrintObj(kPaperLetter, kPortrait);
+    previewShown = PreviewLoaded();
+    QTimer::singleShot(0, [&] { QTest::keyClick(window, Qt::Key_Escape); });
+    c.target.Text(1, 1, "Summary");
+    PrinterNewPage();
+  });
+  w.cmdPreview_Click();
+  EXPECT_TRUE(previewShown);
+  EXPECT_EQ(Calls(), "Summary 1999") << "the run stopped after the report that was waiting";
+  EXPECT_FALSE(PreviewLoaded());
+  QApplication::processEvents();
+  EXPECT_TRUE(!window || !window->isVisible());
 }
 
 TEST_F(ReportWindow, NoQuebecRowsStillEndsTheReportsAlreadyDrawn) {

@@ -241,6 +241,24 @@ TEST_F(RowSet, NoVehicleInTheYearLeavesAnUnsetRowThatIsNotSelected) {
   EXPECT_EQ(DateSerial(kUnsetDate), *DateSerial::FromYmd(200, 12, 31));
 }
 
+TEST_F(RowSet, AFailedBuildIsReportedAndLeavesNoPartialRows) {
+  // An empty days field in a vehicle that counts stops the combination: reported, and the
+  // employees built before it are not reported on alone as if they were the whole company.
+  const std::int32_t company = Build().Company("Acme");
+  const std::int32_t ann = Build().Employee(company, {.name = "Ann"});
+  Build().Vehicle(company, ann, {});
+  const std::int32_t bob = Build().Employee(company, {.name = "Bob"});
+  Build().Vehicle(company, bob, {});
+  const std::int32_t broken = Build().Vehicle(company, bob, {});
+  db_->Execute("UPDATE Vehicle SET DaysAvailableCur = NULL WHERE VehicleNumber = ?", {broken});
+  RowSelection selection(*db_, {company, ann, nullptr}, {.combine = true});
+  auto rows = selection.SelectRecords();
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "PrintReports.CreateCV");
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->RecordCount(), 0);
+}
+
 TEST_F(RowSet, CopiesKeepEveryFieldOfTheVehicle) {
   const std::int32_t company = Build().Company("Acme");
   const std::int32_t emp = Build().Employee(company, {.name = "Ann"});
