@@ -28,8 +28,9 @@ vlx::Locale SystemLocale() {
   vlx::Locale l = vlx::Locale::English();
   if (!sys.decimalPoint().isEmpty()) l.decimal = sys.decimalPoint().at(0).toLatin1();
   if (!sys.groupSeparator().isEmpty()) {
-    char g = sys.groupSeparator().at(0).toLatin1();
-    l.grouping = g ? g : ' ';  // a non-Latin-1 separator (narrow space) groups with a blank
+    // Texts are UTF-8: a separator beyond ASCII (fr_CA's no-break space) groups with a blank.
+    const char16_t g = sys.groupSeparator().at(0).unicode();
+    l.grouping = g > 0 && g < 0x80 ? char(g) : ' ';
   }
   if (l.decimal == 0) l.decimal = '.';
   if (l.grouping == l.decimal) l.grouping = l.decimal == '.' ? ',' : '.';
