@@ -12,7 +12,9 @@
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
+#include "reports/company_report.h"
 #include "reports/print_obj.h"
+#include "reports/print_reports.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
   vlx::editors::RegisterEditors();
   vlx::reports::RegisterReportOutput();
   vlx::shell::RegisterRepairWindow();
+  vlx::reports::PrintReports::Register();
+  vlx::reports::RegisterCompanyReports();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
