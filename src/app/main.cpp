@@ -11,6 +11,8 @@
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
+#include "import/import_cli.h"
+#include "import/import_window.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -44,6 +46,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (vlx::exporting::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
+    if (vlx::import::IsImportCommand(args)) return vlx::import::RunImportCommand(args, db, std::cout, std::cerr);
     return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
   }
 
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
     if (running.lock) running.lock->unlock();
   };
   vlx::editors::RegisterEditors();
+  vlx::import::RegisterImport();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
