@@ -309,3 +309,47 @@ TEST(ImportFilePattern, MatchesTheDosFilesOnly) {
 
 }  // namespace
 }  // namespace vlx::import
+
+namespace vlx::import {
+namespace {
+
+// The window photographed when VLX_SCREENSHOT_DIR is set (run under xvfb-run with
+// QT_QPA_PLATFORM=xcb), going through it with the keyboard.
+TEST_F(ImportWindowTest, ScreenshotSeries) {
+  const char* out = std::getenv("VLX_SCREENSHOT_DIR");
+  if (!out) GTEST_SKIP() << "VLX_SCREENSHOT_DIR not set";
+  main.resize(900, 700);
+  main.move(0, 0);
+  auto shot = [&](const char* name) {
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+    QTest::qWait(300);
+    std::string cmd = std::string("import -window root ") + out + "/" + name + ".png";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  };
+  QString folder = Folder("VELTR", {"1999.DAT", "2000.DAT"});
+  vlx::test::WriteDosFolder(folder.toStdString(), vlx::test::SampleDosFiles());
+  Import* w = Open();
+  w->SetDirPath(dos.path());
+  w->activateWindow();
+  shot("import-1-opened");
+  // Down the folder list to VELTR with the keyboard, Enter opens it.
+  w->dirList->setFocus();
+  auto found = w->dirList->findItems("VELTR", Qt::MatchEndsWith);
+  ASSERT_EQ(found.size(), 1);
+  while (w->dirList->currentItem() != found[0]) QTest::keyClick(w->dirList, Qt::Key_Down);
+  QTest::keyClick(w->dirList, Qt::Key_Return);
+  w->chkImportThisYear->setFocus();
+  QTest::keyClick(w->chkImportThisYear, Qt::Key_Space);
+  QTest::keyClick(w->chkImportThisYear, Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  w->chkImportNextYear->setFocus();
+  QTest::keyClick(w->chkImportNextYear, Qt::Key_Space);
+  shot("import-2-details-chosen");
+  EXPECT_TRUE(w->chkImportThisYear->isChecked());
+  EXPECT_TRUE(w->chkImportNextYear->isChecked());
+  EXPECT_EQ(w->txtDirectory->text(), folder);
+  QTest::keyClick(w, Qt::Key_Escape);
+}
+
+}  // namespace
+}  // namespace vlx::import
