@@ -28,6 +28,18 @@ std::optional<std::string> ConvertProv(std::string_view code) {
 
 namespace {
 
+// Field names are ASCII: compared ignoring case without folded copies.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = char(x - 32);
+    if (y >= 'a' && y <= 'z') y = char(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
 // The value of characters [pos, pos+2) when they start with a digit, else 0.
 int LeadingNumber(std::string_view s, std::size_t pos) {
   if (pos >= s.size()) return 0;
@@ -79,10 +91,12 @@ NewRecord::NewRecord(std::string_view table) : table_(table) {
     if (d.type == db::type::kText || d.type == db::type::kMemo) r = db::Raw::MakeText("");
     else if (d.type != db::type::kDate) r = db::Raw::MakeInt(0);
     defaults_.push_back(r);
-    if (EqualsNoCase(d.name, autoField_)) continue;
+    if (SameName(d.name, autoField_)) continue;
     cols += (cols.empty() ? "" : ", ") + db::Quote(d.name);
     marks += marks.empty() ? "?" : ", ?";
   }
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (SameName(defs[i].name, autoField_)) autoIndex_ = int(i);
   insertSql_ = "INSERT INTO " + db::Quote(table) + " (" + cols + ") VALUES (" + marks + ")";
   Reset();
 }
@@ -91,19 +105,20 @@ void NewRecord::Reset() { values = defaults_; }
 
 int NewRecord::Index(std::string_view field) const {
   for (std::size_t i = 0; i < defs.size(); ++i)
-    if (EqualsNoCase(defs[i].name, field)) return int(i);
+    if (SameName(defs[i].name, field)) return int(i);
   throw Failure(db::engine::kItemNotFound, "Item not found in this collection.");
 }
 
 void NewRecord::Set(std::string_view field, const FieldValue& value) {
-  const db::FieldDef& d = defs[std::size_t(Index(field))];
+  std::size_t i = std::size_t(Index(field));
+  const db::FieldDef& d = defs[i];
   if (d.type == db::type::kText && value.Text() && CharCount(*value.Text()) > std::size_t(d.size)) {
     // Cut to fit rather than lose the whole text.
-    values[std::size_t(Index(field))] = db::Raw::MakeText(LeftChars(*value.Text(), std::size_t(d.size)));
+    values[i] = db::Raw::MakeText(LeftChars(*value.Text(), std::size_t(d.size)));
     ++shortened_;
     return;
   }
-  values[std::size_t(Index(field))] = db::EncodeForField(value, d.type, d.size, d.name);
+  values[i] = db::EncodeForField(value, d.type, d.size, d.name);
 }
 
 FieldValue NewRecord::Get(std::string_view field) const {
@@ -114,7 +129,7 @@ FieldValue NewRecord::Get(std::string_view field) const {
 void NewRecord::Bind(db::Statement& insert) const {
   int k = 1;
   for (std::size_t i = 0; i < defs.size(); ++i) {
-    if (EqualsNoCase(defs[i].name, autoField_)) continue;
+    if (int(i) == autoIndex_) continue;
     insert.Bind(k++, values[i]);
   }
 }
@@ -246,7 +261,7 @@ class Conversion {
 
   static int FieldPos(const NewRecord& rec, std::string_view name) {
     for (std::size_t i = 0; i < rec.defs.size(); ++i)
-      if (EqualsNoCase(rec.defs[i].name, name)) return int(i);
+      if (SameName(rec.defs[i].name, name)) return int(i);
     throw Failure(db::engine::kItemNotFound, "Item not found in this collection.");
   }
 

@@ -80,6 +80,7 @@ class NewRecord {
   int Index(std::string_view field) const;
   std::string table_;
   std::string autoField_;
+  int autoIndex_ = -1;
   std::string insertSql_;
   std::vector<db::Raw> defaults_;
   long shortened_ = 0;
