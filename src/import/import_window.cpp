@@ -462,6 +462,14 @@ void mnuFileImportDOS_Click() {
   auto* w = new Import(shell::MainScrn::Instance());
   w->Form_Load();
   w->show();
+  w->activateWindow();
+  // The focus starts on the first control that can take it, in tab order.
+  for (QWidget* c : std::initializer_list<QWidget*>{w->chkImportThisYear, w->optImport[0], w->optImport[1],
+                                                    w->chkImportNextYear, w->txtDirectory})
+    if (c->isEnabled()) {
+      c->setFocus();
+      break;
+    }
 }
 
 void RegisterImport() { shell::ShellHooks().openImport = [] { mnuFileImportDOS_Click(); }; }
