@@ -284,7 +284,10 @@ class Conversion {
     std::optional<db::WriteTransaction> tx;
     bool failed = false;
     if (!Step([&] { tx.emplace(conn_); }, failed)) return false;
-    if (failed) return true;  // without a transaction the company cannot go in: the next one
+    if (failed) {  // without a transaction the company cannot go in: the next one
+      ++result_.leftOut;
+      return true;
+    }
 
     co_.Reset();
     struct Map {
@@ -317,7 +320,10 @@ class Conversion {
     }
     std::int64_t companyNumber = 0;
     if (!Step([&] { companyNumber = Insert(co_, insCo_); }, failed)) return false;
-    if (failed) return true;  // the company did not go in: nothing to hang its employees on
+    if (failed) {  // the company did not go in: nothing to hang its employees on
+      ++result_.leftOut;
+      return true;
+    }
     ++counts.companies;
 
     if (coNo && !ImportEmployee(data_.EmployeesOf(*coNo), companyNumber, counts)) return false;
@@ -325,6 +331,7 @@ class Conversion {
     if (!Step([&] { tx->Commit(); }, failed)) return false;
     if (failed) {
       tx.reset();
+      ++result_.leftOut;
       return true;
     }
     result_.companies += counts.companies;

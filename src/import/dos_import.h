@@ -27,6 +27,7 @@ struct ImportOptions {
 struct ImportResult {
   long companies = 0, employees = 0, vehicles = 0;
   long shortened = 0;   // texts cut to fit their field
+  long leftOut = 0;     // companies not added because of a failure the user chose to pass over
   bool cancelled = false;  // stopped by the user (or, on the command line, by a failure)
 };
 

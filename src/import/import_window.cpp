@@ -407,6 +407,10 @@ void Import::ImportDOS() {
         text += "\n\n" + std::to_string(result.shortened) +
                 (result.shortened == 1 ? " text was" : " texts were") +
                 " longer than its field and shortened to fit.";
+      if (result.leftOut > 0)
+        text += "\n\n" + std::to_string(result.leftOut) +
+                (result.leftOut == 1 ? " company was" : " companies were") +
+                " left out because of the errors shown.";
       MsgBox(text, Buttons::OK, Icon::Information, "Import");
     }
   }

@@ -261,3 +261,33 @@ TEST(FixNullFlds, ZeroesNumbersAndYesNoButLeavesDatesAndTexts) {
 
 }  // namespace
 }  // namespace vlx::import::test
+
+namespace vlx::import::test {
+namespace {
+
+// Another program writing to the file: each company's transaction cannot begin; passing over
+// the error leaves the company out and says so.
+TEST_F(ImportFixture, ALockedDatabaseLeavesCompaniesOutAndCountsThem) {
+  db::SetBusyTimeout(200);
+  vlx::test::WriteDosFolder(dos.path(), SampleDosFiles());
+  DosData data = ReadDosFolder(dos.path());
+  auto d = db::Database::Open(DbPath());
+  {
+    db::test::RawDb other(DbPath());
+    other.Exec("BEGIN IMMEDIATE");
+    ImportResult r = ImportDOS(*d, data, {}, events);
+    EXPECT_EQ(r.companies, 0);
+    EXPECT_EQ(r.leftOut, 3);
+    ASSERT_EQ(events.events.size(), 3u);
+    EXPECT_EQ(events.events[0].number, db::engine::kRecordLocked);
+    other.Exec("ROLLBACK");
+  }
+  events.events.clear();
+  ImportResult again = ImportDOS(*d, data, {}, events);
+  EXPECT_EQ(again.companies, 3) << "nothing was half written";
+  EXPECT_EQ(again.leftOut, 0);
+  db::SetBusyTimeout(5000);
+}
+
+}  // namespace
+}  // namespace vlx::import::test
