@@ -138,6 +138,8 @@ const Damage kDamages[] = {
     {"TruncatedRecords", [](std::string& b) { b.resize(b.size() - 30); }, "promises"},
 };
 
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
 class DamagedHeader : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedHeader, IsRefusedNamingTheFile) {

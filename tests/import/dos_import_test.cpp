@@ -214,6 +214,8 @@ struct DateCase {
   const char* iso;
 };
 
+void PrintTo(const DateCase& c, std::ostream* os) { *os << '"' << c.text << "\" gives " << c.iso; }
+
 class YMD2DateTest : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(YMD2DateTest, GivesTheCalendarDate) {
