@@ -8,15 +8,18 @@
 
 #include "common/locale.h"
 #include "common/settings.h"
+#include "database/repair_cli.h"
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
 #include "import/import_cli.h"
 #include "import/import_window.h"
+#include "reports/print_obj.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
 #include "shell/qt_settings.h"
+#include "shell/repair.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +28,7 @@ int main(int argc, char** argv) {
   if (vlx::exporting::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
     if (vlx::import::IsImportCommand(args)) return vlx::import::RunImportCommand(args, db, std::cout, std::cerr);
+    if (vlx::db::IsMaintenanceCommand(args)) return vlx::db::RunMaintenance(args, db, std::cerr);
     return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
   }
 
@@ -51,6 +55,8 @@ int main(int argc, char** argv) {
   };
   vlx::editors::RegisterEditors();
   vlx::import::RegisterImport();
+  vlx::reports::RegisterReportOutput();
+  vlx::shell::RegisterRepairWindow();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();

@@ -16,6 +16,8 @@ constexpr const char* kUsage =
     "                                    (of one company) to standard output\n"
     "       veltrix import FOLDER [--1999 real|planning] [--2000]\n"
     "                                    add the DOS edition's data in FOLDER\n"
+    "       veltrix repair               repair, compact and check the database\n"
+    "       veltrix compact              compact the database\n"
     "       veltrix --help               show this text\n";
 
 int Usage(std::ostream& err, const std::string& problem) {
