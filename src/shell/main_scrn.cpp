@@ -308,15 +308,18 @@ void MainScrn::mnuFileImportDOS_Click() {
 }
 
 bool MainScrn::CloseEditors() {
-  bool allClosed = true;
-  for (EditorKind k : {EditorKind::Vehicle, EditorKind::Employee, EditorKind::Company}) {
+  constexpr EditorKind kOrder[] = {EditorKind::Vehicle, EditorKind::Employee, EditorKind::Company};
+  // Every save question before any window closes: a Cancel leaves them all open.
+  for (EditorKind k : kOrder)
+    if (EditorWindow* e = LoadedEditor(k); e && e->AskSave() == 2) return false;
+  for (EditorKind k : kOrder) {
     EditorWindow* e = LoadedEditor(k);
     if (!e) continue;
+    e->SaveQuestionAnswered();
     QWidget* frame = e->Window()->parentWidget() ? e->Window()->parentWidget() : e->Window();
-    if (!frame->close()) allClosed = false;
-    if (!allClosed) break;  // a Cancel stops here
+    if (!frame->close()) return false;
   }
-  return allClosed;
+  return true;
 }
 
 void MainScrn::mnuFileDatabaseRepair_Click() {
@@ -333,6 +336,12 @@ void MainScrn::mnuFileDatabaseRepair_Click() {
 
 void MainScrn::mnuFileGetConstants_Click() {
   GuardVoid("MainScrn.mnuFileGetConstants_Click", [] { calc::GetConstants(); });
+  RatesChanged();
+}
+
+// The employee window's figures follow the rates.
+void MainScrn::RatesChanged() {
+  if (EditorWindow* e = LoadedEditor(EditorKind::Employee)) e->ConfigureForm();
 }
 
 void MainScrn::mnuFileResetConstants_Click() {
@@ -341,6 +350,7 @@ void MainScrn::mnuFileResetConstants_Click() {
     calc::SetConstants();
     calc::GetConstants();
   });
+  RatesChanged();
 }
 
 void MainScrn::mnuFileExit_Click() {

@@ -95,6 +95,7 @@ class MainScrn : public QMainWindow {
   void BuildMenus();
   void BuildToolbars();
   bool CloseEditors();
+  void RatesChanged();
   void OpenHelp(bool search);
 
   QPointer<HelpWindow> help_;
