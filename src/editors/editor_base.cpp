@@ -6,7 +6,9 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -402,10 +404,22 @@ void EditorBase::RestorePosition() {
   QWidget* frame = Frame();
   shell::SetWindowTwips(frame, r);
   shell::FixPosition(frame, 1000, 1000);
+  if (s.GetSetting(kAppTitle, "Settings", p + "Left", "").empty()) Cascade(frame);
   // Our fonts are wider than the old ones: never smaller than the controls need.
   QSize need = sizeHint() + (frame->size() - size());
   if (frame->width() < need.width() || frame->height() < need.height())
     frame->resize(std::max(frame->width(), need.width()), std::max(frame->height(), need.height()));
+}
+
+// A window never placed by the user goes below and right of the title bars of those open.
+void EditorBase::Cascade(QWidget* frame) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+  if (!sub || !sub->mdiArea()) return;
+  int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 4;
+  int n = 0;
+  for (QMdiSubWindow* other : sub->mdiArea()->subWindowList())
+    if (other != sub && other->isVisible()) ++n;
+  frame->move(n * step, n * step);
 }
 
 void EditorBase::SavePosition() {

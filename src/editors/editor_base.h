@@ -119,6 +119,7 @@ class EditorBase : public QWidget, public shell::EditorWindow {
  private:
   QWidget* Frame();
   void RestorePosition();
+  void Cascade(QWidget* frame);
   void SavePosition();
   bool HandleKey(QKeyEvent* key, bool overrideOnly);
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QtTest/QTest>
@@ -301,6 +302,34 @@ TEST_F(EditorFixture, CancelAtAnySaveQuestionWhileClosingLeavesEveryWindowOpen) 
   }
   EXPECT_EQ(Text(v->txt[1]), "SN1");
   EXPECT_EQ(Text(e->txt[3]), "OPS");
+}
+
+}  // namespace
+}  // namespace vlx::editors
+
+namespace vlx::editors {
+namespace {
+
+TEST_F(EditorFixture, NewEditorsCascadeAndTheWindowMenuListsAndArrangesThem) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  MakeVehicle("Car", "20000");
+  QWidget* frames[] = {Co()->parentWidget(), Emp()->parentWidget(), Veh()->parentWidget()};
+  EXPECT_EQ(frames[0]->pos(), QPoint(0, 0));
+  EXPECT_GT(frames[1]->x(), frames[0]->x());
+  EXPECT_GT(frames[1]->y(), frames[0]->y());
+  EXPECT_GT(frames[2]->y(), frames[1]->y()) << "each below the title bar of the one before";
+  emit main.mnuWindow->aboutToShow();
+  QStringList items;
+  for (QAction* a : main.mnuWindow->actions()) items << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(items, QStringList({"&Cascade", "&Tile", "-", "&1 Company Information", "&2 Employee Information",
+                                "&3 Vehicle Information - Ann"}));
+  main.mnuWindow->actions()[3]->trigger();
+  EXPECT_EQ(main.mdiArea->activeSubWindow(), frames[0]);
+  main.mnuWindow->actions()[1]->trigger();  // Tile: side by side, none over another
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      EXPECT_FALSE(frames[i]->geometry().intersects(frames[j]->geometry())) << i << " " << j;
 }
 
 }  // namespace
