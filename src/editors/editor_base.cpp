@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLayout>
+#include <QScreen>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -404,22 +406,45 @@ void EditorBase::RestorePosition() {
   QWidget* frame = Frame();
   shell::SetWindowTwips(frame, r);
   shell::FixPosition(frame, 1000, 1000);
-  if (s.GetSetting(kAppTitle, "Settings", p + "Left", "").empty()) Cascade(frame);
   // Our fonts are wider than the old ones: never smaller than the controls need.
   QSize need = sizeHint() + (frame->size() - size());
   if (frame->width() < need.width() || frame->height() < need.height())
     frame->resize(std::max(frame->width(), need.width()), std::max(frame->height(), need.height()));
+  if (s.GetSetting(kAppTitle, "Settings", p + "Left", "").empty()) Cascade(frame);
 }
 
 // A window never placed by the user goes below and right of the title bars of those open.
 void EditorBase::Cascade(QWidget* frame) {
   auto* sub = qobject_cast<QMdiSubWindow*>(frame);
   if (!sub || !sub->mdiArea()) return;
+  QMdiArea* area = sub->mdiArea();
   int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 4;
   int n = 0;
-  for (QMdiSubWindow* other : sub->mdiArea()->subWindowList())
+  for (QMdiSubWindow* other : area->subWindowList())
     if (other != sub && other->isVisible()) ++n;
-  frame->move(n * step, n * step);
+  QPoint at(n * step, n * step);
+  // A work area too small for the window: the main window grows as far as the screen allows,
+  // and the window then stays inside it, its close box in sight.
+  QSize lack(at.x() + frame->width() - area->viewport()->width(),
+             at.y() + frame->height() - area->viewport()->height());
+  QWidget* main = area->window();
+  if ((lack.width() > 0 || lack.height() > 0) && main && !main->isMaximized()) {
+    QScreen* screen = main->screen();
+    QRect avail = screen ? screen->availableGeometry() : QRect();
+    QRect g = main->geometry();
+    g.setWidth(g.width() + std::max(0, lack.width()));
+    g.setHeight(g.height() + std::max(0, lack.height()));
+    if (avail.isValid()) {
+      g.setWidth(std::min(g.width(), avail.width()));
+      g.setHeight(std::min(g.height(), avail.height()));
+      g.moveLeft(std::max(avail.left(), std::min(g.left(), avail.right() + 1 - g.width())));
+      g.moveTop(std::max(avail.top(), std::min(g.top(), avail.bottom() + 1 - g.height())));
+    }
+    main->setGeometry(g);
+    if (auto* layout = main->layout()) layout->activate();
+  }
+  int room = area->viewport()->width() - frame->width(), roomDown = area->viewport()->height() - frame->height();
+  frame->move(std::max(0, std::min(at.x(), room)), std::max(0, std::min(at.y(), roomDown)));
 }
 
 void EditorBase::SavePosition() {
