@@ -184,5 +184,32 @@ TEST_F(EditorFixture, AVehicleReadAgainByTheEmployeeWindowStillMeetsTheOtherUser
   EXPECT_EQ(CStrX(Value("SELECT SerialNumber AS V FROM Vehicle")), "");
 }
 
+// A file locked by another program's write: the database's message, the edits kept, and the
+// next Save (nothing having changed) writes without a question.
+TEST_F(EditorFixture, ALockedFileKeepsTheEditsAndTheNextSaveWrites) {
+  int wait = db::BusyTimeout();
+  db::CloseDatabase();
+  db::SetBusyTimeout(50);  // the lock is not waited out for long
+  shell::OpenDatabaseForShell();
+  Company* c = MakeCompany("Alpha");
+  Type(c->txt[5], "Here");
+  auto second = db::Database::Open(db::strDbFile);
+  second->BeginTrans();
+  second->Execute("UPDATE Employee SET Name = Name");
+  c->tbToolBar_ButtonClick("Save");
+  db::SetBusyTimeout(wait);
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].number, 3260);
+  EXPECT_EQ(reporter.reports[0].title, "Company.UpdateCompany");
+  reporter.reports.clear();
+  EXPECT_EQ(Text(c->txt[5]), "Here");
+  EXPECT_TRUE(c->HasUnsavedChanges());
+  second->Rollback();
+  c->tbToolBar_ButtonClick("Save");  // no box is scripted: a question would fail the test
+  EXPECT_TRUE(reporter.reports.empty());
+  EXPECT_EQ(CStrX(Value("SELECT City AS V FROM Company")), "Here");
+  EXPECT_FALSE(c->HasUnsavedChanges());
+}
+
 }  // namespace
 }  // namespace vlx::editors
