@@ -15,6 +15,7 @@
 #include "shell/hooks.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QToolBar;
 
@@ -122,6 +123,8 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   void Cascade(QWidget* frame);
   void SavePosition();
   bool HandleKey(QKeyEvent* key, bool overrideOnly);
+  // A whole-number box holding a decimal part is rounded before it is left or read.
+  void SettleWholeNumber(QWidget* focus);
 
   std::vector<std::pair<std::string, FieldValue>> shown_;  // every field, as stored when shown
   std::string numberField_;                                // the record number's field
@@ -139,6 +142,7 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   };
   std::vector<Leave> leaves_;
   std::vector<std::pair<QWidget*, std::string>> keyFilters_;
+  QLabel* keyNote_ = nullptr;  // what a box takes, shown when it refuses a key
   std::vector<QWidget*> upper_;
 };
 

@@ -67,18 +67,6 @@ std::string NumberText(float v) {
   return std::string(buf, r.ptr);
 }
 
-double ToNumber(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (!t.empty() && t.front() == '+') t.erase(t.begin());
-  double v = 0;
-  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
-    throw Failure::TypeMismatch();
-  return v;
-}
-
 }  // namespace
 
 std::string EmployeeCountText(long count) {
@@ -232,6 +220,7 @@ void MainScrn::BuildToolbars() {
   tbStrip->addSeparator();
 
   lblEmployee = new QLabel;
+  lblEmployee->setTextFormat(Qt::PlainText);
   lblEmployee->setObjectName("lblEmployee");
   lblEmployee->setFrameShape(QFrame::Panel);
   lblEmployee->setFrameShadow(QFrame::Sunken);
@@ -467,10 +456,10 @@ void MainScrn::MDIForm_Load() {
       move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
       return;
     }
-    TwipsRect r{ToNumber(s.GetSetting(app, "Settings", "MainLeft", "1000")),
-                ToNumber(s.GetSetting(app, "Settings", "MainTop", "1000")),
-                ToNumber(s.GetSetting(app, "Settings", "MainWidth", "6300")),
-                ToNumber(s.GetSetting(app, "Settings", "MainHeight", "4000"))};
+    TwipsRect r{s.GetNumber(app, "Settings", "MainLeft", 1000),
+                s.GetNumber(app, "Settings", "MainTop", 1000),
+                s.GetNumber(app, "Settings", "MainWidth", 6300),
+                s.GetNumber(app, "Settings", "MainHeight", 4000)};
     SetWindowTwips(this, r);
     FixPosition(this, 4000, 6300);
   });

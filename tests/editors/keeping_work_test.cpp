@@ -316,9 +316,15 @@ TEST_F(EditorFixture, NewEditorsCascadeAndTheWindowMenuListsAndArrangesThem) {
   MakeVehicle("Car", "20000");
   QWidget* frames[] = {Co()->parentWidget(), Emp()->parentWidget(), Veh()->parentWidget()};
   EXPECT_EQ(frames[0]->pos(), QPoint(0, 0));
-  EXPECT_GT(frames[1]->x(), frames[0]->x());
+  // Each below the title bar of the one before, and right of it where the work area has room.
   EXPECT_GT(frames[1]->y(), frames[0]->y());
-  EXPECT_GT(frames[2]->y(), frames[1]->y()) << "each below the title bar of the one before";
+  EXPECT_GT(frames[2]->y(), frames[1]->y());
+  QWidget* area = main.mdiArea->viewport();
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_GE(frames[i]->x(), frames[i - 1]->x());
+    if (frames[i]->width() + frames[i]->x() < area->width()) EXPECT_GT(frames[i]->x(), frames[i - 1]->x()) << i;
+    if (frames[i]->width() <= area->width()) EXPECT_LE(frames[i]->geometry().right(), area->width()) << i;
+  }
   emit main.mnuWindow->aboutToShow();
   QStringList items;
   for (QAction* a : main.mnuWindow->actions()) items << (a->isSeparator() ? "-" : a->text());
