@@ -12,6 +12,7 @@
 #include "editors/editors.h"
 #include "export/cli.h"
 #include "reports/company_report.h"
+#include "reports/employee_report.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
 #include "shell/error_msg.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   vlx::reports::RegisterReportOutput();
   vlx::reports::PrintReports::Register();
   vlx::reports::RegisterCompanyReports();
+  vlx::reports::RegisterEmployeeReports();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
