@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "database/collation.h"
 
 namespace vlx::db {
 
@@ -108,6 +109,12 @@ Connection::Connection(const std::string& path, int flags) : path_(path) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, BusyTimeout());
+  if (int rc2 = RegisterNameCollation(db_); rc2 != SQLITE_OK) {
+    Failure f = Error(rc2);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw f;
+  }
 }
 
 Connection::~Connection() {

@@ -252,7 +252,7 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     params.push_back(FieldValue(*companyNumber));
     where = " WHERE CompanyNumber = ?";
   }
-  ReadRows(conn, ("SELECT * FROM Company" + where + " ORDER BY Name1, CompanyNumber").c_str(),
+  ReadRows(conn, ("SELECT * FROM Company" + where + " ORDER BY Name1 COLLATE VLX_NAMES, CompanyNumber").c_str(),
            params, [&](MapRow&& row) {
              companyAt[CLngX(row.Field("CompanyNumber"))] = companies.size();
              companies.push_back({std::move(row), {}});
@@ -261,7 +261,7 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     std::size_t company, employee;
   };
   std::unordered_map<std::int32_t, Where> employeeAt;
-  ReadRows(conn, ("SELECT * FROM Employee" + where + " ORDER BY Name, EmployeeNumber").c_str(),
+  ReadRows(conn, ("SELECT * FROM Employee" + where + " ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber").c_str(),
            params, [&](MapRow&& row) {
              auto c = companyAt.find(CLngX(row.Field("CompanyNumber")));
              if (c == companyAt.end()) return;  // an employee of no company is shown nowhere
@@ -271,7 +271,7 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
            });
   ReadRows(conn,
            ("SELECT * FROM Vehicle" + where +
-            " ORDER BY DateAvailable DESC, Description, VehicleNumber")
+            " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber")
                .c_str(),
            params, [&](MapRow&& row) {
              auto e = employeeAt.find(CLngX(row.Field("EmployeeNumber")));

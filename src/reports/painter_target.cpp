@@ -171,14 +171,21 @@ QString PrinterPdfFile(const QPrinter& printer) {
   return current;
 }
 
+void GivePdfFile(QPrinter& printer) {
+  if (printer.outputFormat() != QPrinter::PdfFormat) printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString file = PrinterPdfFile(printer);
+  if (file != printer.outputFileName()) {
+    gAssignedFile = file;
+    printer.setOutputFileName(file);
+  }
+}
+
 void PrinterTarget::BeforeBegin() {
   // Without a printer, QPrinter can only write a PDF, and will not begin before it has a file.
   if (printer_.outputFormat() == QPrinter::PdfFormat || !PrinterInstalled()) {
-    if (printer_.outputFormat() != QPrinter::PdfFormat) printer_.setOutputFormat(QPrinter::PdfFormat);
-    gAssignedFile = PrinterPdfFile(printer_);
-    printer_.setOutputFileName(gAssignedFile);
+    GivePdfFile(printer_);
     printer_.setResolution(600);
-    QDir().mkpath(QFileInfo(gAssignedFile).absolutePath());
+    QDir().mkpath(QFileInfo(printer_.outputFileName()).absolutePath());
   }
   printer_.setFullPage(true);
 }

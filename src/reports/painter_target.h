@@ -99,5 +99,7 @@ void SetPdfFile(const QString& path);
 QString DefaultPdfFile();
 // The file a printer in PDF mode writes: one chosen in Printer Setup, else PdfFile().
 QString PrinterPdfFile(const QPrinter& printer);
+// Puts the printer in PDF mode writing PrinterPdfFile().
+void GivePdfFile(QPrinter& printer);
 
 }  // namespace vlx::reports

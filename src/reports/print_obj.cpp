@@ -115,10 +115,7 @@ std::string CurrentPrinterText() {
 
 bool PrinterSetup(QWidget* parent) {
   QPrinter& p = shell::DefaultPrinter();
-  if (!PrinterInstalled() && p.outputFileName().isEmpty()) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(PdfFile());
-  }
+  if (!PrinterInstalled()) GivePdfFile(p);
   QPrintDialog dlg(&p, parent);
   dlg.setWindowTitle("Print");
   dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
@@ -133,11 +130,7 @@ bool PrinterSetup(QWidget* parent) {
 void RegisterReportOutput() {
   shell::ShellHooks().previewOpen = [] { return PreviewLoaded(); };
   InstallStatusCancelMark();
-  QPrinter& p = shell::DefaultPrinter();
-  if (!PrinterInstalled() && p.outputFileName().isEmpty()) {
-    p.setOutputFormat(QPrinter::PdfFormat);
-    p.setOutputFileName(PdfFile());
-  }
+  if (!PrinterInstalled()) GivePdfFile(shell::DefaultPrinter());
 }
 
 }  // namespace vlx::reports

@@ -54,8 +54,10 @@ std::string TaxationYear(bool bCurr) { return bCurr ? "Taxation Year 1999" : "Ta
 std::string AsStored(const FieldValue& v) {
   if (v.IsNull()) return {};
   std::string s = TextForm(v, CurrentLocale());
+  const std::string& decimal = CurrentLocale().decimal;
   const std::size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
-  if (s.size() > sign + 1 && s[sign] == '0' && s[sign + 1] == CurrentLocale().decimal) s.erase(sign, 1);
+  if (s.compare(sign, 1 + decimal.size(), "0" + decimal) == 0 && s.size() > sign + 1 + decimal.size())
+    s.erase(sign, 1);
   return s;
 }
 

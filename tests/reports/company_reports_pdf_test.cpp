@@ -14,6 +14,7 @@
 #include "database/table_setup.h"
 #include "reports/company_report.h"
 #include "reports/painter_target.h"
+#include "pdf_layout_text.h"
 #include "reports/print.h"
 #include "selection/builder.h"
 #include "selection/select_records.h"
@@ -24,15 +25,6 @@ namespace {
 using selection::test::Builder;
 using selection::test::EmployeeSpec;
 using selection::test::VehicleSpec;
-
-std::string PdfText(const std::string& path) {
-  const std::string command = "pdftotext -layout '" + path + "' - 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
-  return out;
-}
 
 // True when a line of the text matches the pattern.
 bool HasLine(const std::string& text, const std::string& pattern) {
@@ -102,7 +94,7 @@ class CompanyReportsPdf : public db::test::DbTest {
       SetPrintObj(nullptr);
     }
     EXPECT_TRUE(reporter.reports.empty());
-    return PdfText(path);
+    return test::PdfLayoutText(path);
   }
 
   std::unique_ptr<db::Database> db_;

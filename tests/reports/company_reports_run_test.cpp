@@ -16,6 +16,7 @@
 #include "database/table_setup.h"
 #include "reports/company_report.h"
 #include "reports/painter_target.h"
+#include "pdf_layout_text.h"
 #include "reports/print.h"
 #include "reports/print_reports.h"
 #include "reports/report_registry.h"
@@ -31,20 +32,12 @@ namespace {
 
 using selection::test::Builder;
 
-std::string PdfText(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout '" + path + "' - 2>&1").c_str(), "r"), pclose);
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
-  return out;
-}
-
 TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
   QTemporaryDir dir;
   setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
-  test::ScopedSettings settings;
-  test::RecordingReporter reporter;
-  test::ScriptedPrompter prompter;
+  vlx::test::ScopedSettings settings;
+  vlx::test::RecordingReporter reporter;
+  vlx::test::ScriptedPrompter prompter;
   db::SetFileNames();
   calc::SetProvIniFolder(VLX_DATA_DIR);
   calc::ProvSetup();
@@ -87,7 +80,7 @@ TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
   shell::ShellHooks() = {};
   for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
 
-  const std::string text = PdfText(path);
+  const std::string text = test::PdfLayoutText(path);
   // The run's order: each report for 1999 then 2000; the Quebec tax report last.
   std::size_t at = 0;
   for (const char* title :

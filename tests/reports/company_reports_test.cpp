@@ -12,7 +12,9 @@
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
 #include "company_rows.h"
+#include "common/locale.h"
 #include "reports/company_report.h"
+#include "reports/report_page.h"
 #include "reports/print.h"
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
@@ -282,6 +284,39 @@ TEST_F(CompanyReports, TaxReportQst) {
   const MapRow company = CompanyRecord("Northern Dairy Ltd.");
   PrintTaxReport(rows, true, false, Context(company));
   ExpectListing("tax_qst");
+}
+
+TEST(CompanyReportTexts, StoredNumbersPrintInGeneralFormatInTheUsersLocale) {
+  struct Case {
+    FieldValue value;
+    const char* english;
+    const char* decimalComma;
+  } cases[] = {
+      {Money::FromDouble(0.5), ".5", ",5"},
+      {Money::FromDouble(-0.5), "-.5", "-,5"},
+      {Money::FromDouble(3250.75), "3250.75", "3250,75"},
+      {Money::FromWhole(1200), "1200", "1200"},
+      {Money(), "0", "0"},
+      {std::int16_t(365), "365", "365"},
+      {FieldValue(), "", ""},
+  };
+  const Locale saved = CurrentLocale();
+  for (const Case& c : cases) {
+    SetLocale(Locale::English());
+    EXPECT_EQ(AsStored(c.value), c.english);
+    SetLocale(Locale::DecimalComma());
+    EXPECT_EQ(AsStored(c.value), c.decimalComma);
+  }
+  SetLocale(saved);
+}
+
+TEST(CompanyReportTexts, TheFooterDateAndTime) {
+  const double day = DateSerial::FromYmd(2000, 1, 5)->value();
+  EXPECT_EQ(PrintedOn(DateSerial(day + (9 * 60 + 3) / 1440.0)), "Printed on 05-Jan-00 at 09:03");
+  EXPECT_EQ(PrintedOn(DateSerial(day + (23 * 60 + 59) / 1440.0)), "Printed on 05-Jan-00 at 23:59");
+  EXPECT_EQ(PrintedOn(DateSerial(day)), "Printed on 05-Jan-00 at 00:00");
+  EXPECT_EQ(TaxationYear(true), "Taxation Year 1999");
+  EXPECT_EQ(TaxationYear(false), "Taxation Year 2000");
 }
 
 }  // namespace

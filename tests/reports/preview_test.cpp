@@ -22,6 +22,8 @@
 #include "reports/preview.h"
 #include "reports/print.h"
 #include "reports/print_obj.h"
+#include "reports/qt_measure.h"
+#include "reports/recording_target.h"
 #include "shell/main_scrn.h"
 #include "shell/status_box.h"
 #include "shell/window_utils.h"
@@ -268,6 +270,31 @@ TEST_F(PreviewRun, TheWindowIsSizedForThePaperAtTheWorkAreasCorner) {
   EXPECT_FALSE(flags & (Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                         Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
   EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(PreviewRun, ThePreviewPagePlacesTextsWhereTheRecordingDoes) {
+  auto draw = [] {
+    SetupPrintObj(kPaperLetter, kPortrait);
+    PrintObj().SetFontSize(12);
+    PrintObj().SetFontBold(true);
+    PrintTextC(4.25f, 0.5f, "Automobile Taxable Benefit Input Form");
+    PrintObj().SetFontBold(false);
+    PrintObj().SetFontSize(10);
+    PrintTextR(6.7f, 1, "(12,345)");
+    PrintTextR(6.7f, 1.2f, "99,999");
+    PrintText(0.9f, 1.4f, "Employer:");
+    UnderLineDbl(6.7f, 1.2f, "99,999");
+  };
+  RecordingTarget rec(ReportMeasure());
+  SetPrintObj(&rec);
+  draw();
+  shell::PreviewMode = true;
+  SelectPrintObj();
+  draw();
+  std::vector<PrintOp> recorded;
+  for (const PrintOp& op : rec.Ops())
+    if (op.kind == PrintOp::Text || op.kind == PrintOp::Line) recorded.push_back(op);
+  EXPECT_EQ(Listing(PreviewObj().Page()), Listing(recorded));
 }
 
 TEST_F(PreviewRun, UnloadingStoresThePositionInTwips) {

@@ -388,11 +388,21 @@ TEST_F(ReportWindow, TheEditorsPrintCommandsAskTheirSaveQuestionsFirst) {
   QApplication::processEvents();
 }
 
-TEST_F(ReportWindow, NoCompanyOrNoEmployeeClosesTheWindowWithAMessage) {
+TEST_F(ReportWindow, NoEmployeeClosesTheWindowWithAMessage) {
   Open([](Builder& b) { b.Company("Empty"); });
   prompter.Answer(Answer::OK,
                   "To print a report, add an employee to the current company or select a different company.");
   PrintReports::Start(1);
+  QApplication::processEvents();
+  EXPECT_EQ(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(prompter.boxes.back().title, "Print Reports");
+  EXPECT_EQ(prompter.boxes.back().icon, Icon::Information);
+}
+
+TEST_F(ReportWindow, NoCompanyClosesTheWindowWithAMessage) {
+  Open([](Builder&) {});
+  prompter.Answer(Answer::OK, "To print reports, first create a company with employees and vehicles.");
+  PrintReports::Start(2);
   QApplication::processEvents();
   EXPECT_EQ(PrintReports::Instance(), nullptr);
   EXPECT_EQ(prompter.boxes.back().title, "Print Reports");
