@@ -8,6 +8,7 @@
 
 #include "calc/per_km_rates.h"
 #include "common/functions.h"
+#include "common/locale.h"
 #include "employee_rows.h"
 #include "reports/employee_report.h"
 #include "reports/print.h"
@@ -305,6 +306,22 @@ TEST_F(EmployeeReports, TheWritingLineIsTheShortestRunOfTheWidthIn12Points) {
   EXPECT_GE(t.TextWidth(kOneInch), 1.0);
   EXPECT_LT(t.TextWidth(kOneInch.substr(1)), 1.0);
   EXPECT_EQ(ValueBeside("Total kilometres driven", 4.3), kOneInch);
+}
+
+// Rates and months follow the locale's number conventions, as the amounts do.
+TEST_F(EmployeeReports, NumbersOfTheFormulasInADecimalCommaLocale) {
+  DetailRow r = SalespersonLease();
+  r.costType = "C";
+  r.leased = false;
+  r.cur.days = std::int16_t(15);
+  r.cur.opCostReimb = Money();
+  const Locale saved = CurrentLocale();
+  SetLocale(Locale::DecimalComma());
+  PrintDetailReport(r.Row(), true, true, At1407(kCompany), false);
+  SetLocale(saved);
+  const auto texts = rec.Texts();
+  for (const char* want : {"1,5%", "25.000", "0,5", "0,11", "0,50", "5.000"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want << "\n" << rec.Listing();
 }
 
 // A row that lacks a field fails the page: reported under the report's title, the document
