@@ -8,6 +8,7 @@
 
 #include "common/locale.h"
 #include "common/settings.h"
+#include "database/repair_cli.h"
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
@@ -19,6 +20,7 @@
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
 #include "shell/qt_settings.h"
+#include "shell/repair.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (vlx::exporting::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
+    if (vlx::db::IsMaintenanceCommand(args)) return vlx::db::RunMaintenance(args, db, std::cerr);
     return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
   }
 
@@ -55,6 +58,7 @@ int main(int argc, char** argv) {
   vlx::reports::PrintReports::Register();
   vlx::reports::RegisterCompanyReports();
   vlx::reports::RegisterEmployeeReports();
+  vlx::shell::RegisterRepairWindow();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
