@@ -142,6 +142,8 @@ struct ListingCase {
   std::function<void()> print;
 };
 
+void PrintTo(const ListingCase& c, std::ostream* os) { *os << c.name; }
+
 class EmployeeReportListings : public EmployeeReports, public ::testing::WithParamInterface<ListingCase> {};
 
 TEST_P(EmployeeReportListings, MatchesTheExpectedListing) {
@@ -203,6 +205,8 @@ struct ElectionCase {
   std::vector<std::string> titles;
 };
 
+void PrintTo(const ElectionCase& c, std::ostream* os) { *os << c.name; }
+
 class ElectionAfterDetail : public EmployeeReports, public ::testing::WithParamInterface<ElectionCase> {};
 
 TEST_P(ElectionAfterDetail, FollowsOnlyWhenAskedAndTheOptionalMethodIsLower) {
@@ -260,6 +264,8 @@ struct FormCostCase {
   double cost, avePlan;
   std::string shown;
 };
+
+void PrintTo(const FormCostCase& c, std::ostream* os) { *os << c.name; }
 
 class DEFormCost : public EmployeeReports, public ::testing::WithParamInterface<FormCostCase> {};
 
