@@ -15,6 +15,7 @@
 #include "import/import_cli.h"
 #include "import/import_window.h"
 #include "reports/company_report.h"
+#include "reports/employee_report.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
 #include "shell/error_msg.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   vlx::shell::RegisterRepairWindow();
   vlx::reports::PrintReports::Register();
   vlx::reports::RegisterCompanyReports();
+  vlx::reports::RegisterEmployeeReports();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();
