@@ -11,6 +11,9 @@ namespace vlx::db {
 
 namespace {
 std::atomic<int> gBusyTimeoutMs{5000};
+// About a minute of steady work on this kind of machine.
+std::atomic<std::int64_t> gStatementBudget{4'000'000};
+constexpr int kStepsPerCall = 1000;
 
 // The text between the first pair of quotes or after the last ": " of a SQLite message.
 std::string NameIn(std::string_view message) {
@@ -22,6 +25,8 @@ std::string NameIn(std::string_view message) {
 
 void SetBusyTimeout(int milliseconds) { gBusyTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
 int BusyTimeout() { return gBusyTimeoutMs; }
+void SetStatementBudget(std::int64_t thousands) { gStatementBudget = thousands < 1 ? 1 : thousands; }
+std::int64_t StatementBudget() { return gStatementBudget; }
 
 std::string Quote(std::string_view identifier) {
   std::string q = "\"";
@@ -48,12 +53,22 @@ Failure MapSqliteError(int rc, int extended, std::string_view message, std::stri
                                         "'.  It may not be a database that Veltrix recognizes, "
                                         "or the file may be corrupt.  (" + msg + ")");
     case SQLITE_READONLY:
+      if (extended == SQLITE_READONLY_ROLLBACK)
+        return Failure(kReadOnly, "A program that stopped while saving left unfinished changes in "
+                                  "the journal of '" + file + "', and they cannot be undone "
+                                  "without permission to write the file.  Open the database "
+                                  "once as a user who may change it.  (" + msg + ")");
       return Failure(kReadOnly, "Cannot update.  Database or object is read-only.  (" + msg + ")");
     case SQLITE_CANTOPEN:
       return Failure(kCannotOpenFile, "Cannot open the file '" + file +
                                           "'.  The folder may be read-only, or you may not have "
                                           "permission to use it.  (" + msg + ")");
     case SQLITE_FULL: return Failure(kDiskFull, "Not enough space on disk.");
+    case SQLITE_INTERRUPT:
+      return Failure(kQueryTooLong,
+                     "A query on '" + file + "' was stopped: it ran far longer than any query of "
+                     "Veltrix needs.  The file may be damaged or may have been changed by another "
+                     "program; run Database Repair (File menu).");
     case SQLITE_IOERR: return Failure(kDiskIo, "Disk or network error.  (" + msg + ")");
     case SQLITE_CONSTRAINT:
       if (extended == SQLITE_CONSTRAINT_PRIMARYKEY || extended == SQLITE_CONSTRAINT_UNIQUE ||
@@ -108,6 +123,18 @@ Connection::Connection(const std::string& path, int flags) : path_(path) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, BusyTimeout());
+  // The file may come from anywhere: its schema runs no views, triggers or functions with side
+  // effects, cannot be rewritten through SQL, and no statement runs unbounded.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_progress_handler(db_, kStepsPerCall, &Connection::Progress, this);
+}
+
+int Connection::Progress(void* self) {
+  auto* c = static_cast<Connection*>(self);
+  return ++c->budgetUsed_ > gStatementBudget ? 1 : 0;
 }
 
 Connection::~Connection() {
@@ -148,6 +175,7 @@ void Connection::Throw(int rc, std::string_view what) const { throw Error(rc, wh
 
 void Connection::Exec(std::string_view sql) {
   std::string s(sql);
+  StartBudget();
   int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Throw(rc);
 }
@@ -202,9 +230,17 @@ void Statement::Bind(int index, const Raw& v) {
 }
 
 bool Statement::Step() {
+  conn_->StartBudget();
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  // A read kept waiting by another program's write: nothing was to be updated.
+  if ((rc & 0xff) == SQLITE_BUSY && sqlite3_stmt_readonly(stmt_)) {
+    sqlite3_reset(stmt_);
+    throw Failure(engine::kRecordLocked,
+                  "The database '" + conn_->path() + "' is busy: another program is saving "
+                  "changes to it.  Nothing could be read; try again in a moment.");
+  }
   Failure f = conn_->Error(rc);
   sqlite3_reset(stmt_);
   throw f;
