@@ -162,7 +162,8 @@ std::unique_ptr<Database> Database::Open(const std::string& given, Access access
                                                "'.  The file is damaged: it is shorter than its "
                                                "header says (it may have been cut short).");
   } catch (const Failure& f) {
-    if (f.number() == engine::kRecordLocked)
+    // A reader kept waiting is told the file is busy; a program that must write cannot start.
+    if (f.number() == engine::kRecordLocked && access != Access::ReadOnly)
       throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");
     throw;
   }

@@ -21,6 +21,13 @@ std::string NameIn(std::string_view message) {
   if (colon == std::string_view::npos) return std::string(message);
   return std::string(message.substr(colon + 2));
 }
+// A read kept waiting by another program's write: nothing was to be updated.
+Failure BusyReading(const std::string& path) {
+  return Failure(engine::kRecordLocked, "The database '" + path + "' is busy: another program is "
+                                        "saving changes to it.  Nothing could be read; try again "
+                                        "in a moment.");
+}
+
 }  // namespace
 
 void SetBusyTimeout(int milliseconds) { gBusyTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
@@ -190,6 +197,8 @@ std::int64_t Connection::TotalChanges() const { return sqlite3_total_changes64(d
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), int(sql.size()), &stmt_, &tail);
+  // Preparing only reads (the file's table definitions).
+  if ((rc & 0xff) == SQLITE_BUSY) throw BusyReading(conn.path());
   if (rc != SQLITE_OK) conn.Throw(rc);
   // One statement at a time: text after it is refused rather than silently dropped or run.
   std::string_view rest(tail, std::size_t(sql.data() + sql.size() - tail));
@@ -234,12 +243,9 @@ bool Statement::Step() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  // A read kept waiting by another program's write: nothing was to be updated.
   if ((rc & 0xff) == SQLITE_BUSY && sqlite3_stmt_readonly(stmt_)) {
     sqlite3_reset(stmt_);
-    throw Failure(engine::kRecordLocked,
-                  "The database '" + conn_->path() + "' is busy: another program is saving "
-                  "changes to it.  Nothing could be read; try again in a moment.");
+    throw BusyReading(conn_->path());
   }
   Failure f = conn_->Error(rc);
   sqlite3_reset(stmt_);
