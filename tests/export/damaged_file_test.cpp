@@ -64,6 +64,7 @@ class DamagedFileExport : public db::test::DbTest {
     ::unlink(DbPath().c_str());
     MakeCurrentDatabase();
     RawDb raw(DbPath());
+    raw.Exec("BEGIN");
     raw.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
              std::to_string(extra + 1) +
              ") INSERT INTO Company (CompanyNumber, Name1, Name2, Prov) "
@@ -75,6 +76,7 @@ class DamagedFileExport : public db::test::DbTest {
              "PersonalKmCur, TotalKmPlan, PersonalKmPlan) SELECT CompanyNumber, EmployeeNumber, "
              "'Car', 'C', 300000000, '1998-01-01', '0100-01-01', 365, 366, 20000, 20000, 20000, 20000 "
              "FROM Employee");
+    raw.Exec("COMMIT");
   }
 
   // The same file with plain tables, as an older program or another tool may leave it: no
@@ -82,6 +84,7 @@ class DamagedFileExport : public db::test::DbTest {
   void BuildPlain(const std::function<void(std::vector<db::test::Col>&)>& vehicleShape = {}) {
     Build();
     RawDb raw(DbPath());
+    raw.Exec("BEGIN");
     for (const char* t : {"Company", "Employee", "Vehicle"}) {
       std::vector<db::test::Col> cols = db::test::DefinedColumns(t);
       if (std::string(t) == "Vehicle" && vehicleShape) vehicleShape(cols);
@@ -92,6 +95,7 @@ class DamagedFileExport : public db::test::DbTest {
       raw.Exec(std::string("INSERT INTO ") + t + " (" + names + ") SELECT " + names + " FROM Old");
       raw.Exec("DROP TABLE Old");
     }
+    raw.Exec("COMMIT");
   }
 
   static void ExpectRefused(const Result& r, const std::string& because) {
@@ -141,6 +145,8 @@ const BadValue kBadValues[] = {
      "UPDATE Employee SET PayPeriods = 32767, PayPeriodsToDateCur = -32768",
      "Employee.ShowPerPay: Overflow (6)"},
 };
+
+void PrintTo(const BadValue& c, std::ostream* os) { *os << c.name; }
 
 class BadValues : public DamagedFileExport, public ::testing::WithParamInterface<BadValue> {};
 
