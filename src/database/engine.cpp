@@ -11,7 +11,7 @@ namespace vlx::db {
 
 namespace {
 std::atomic<int> gBusyTimeoutMs{5000};
-// About a minute of steady work on this kind of machine.
+// Some tens of seconds of steady work here (fifty million steps take about half a second).
 std::atomic<std::int64_t> gStatementBudget{4'000'000};
 constexpr int kStepsPerCall = 1000;
 
