@@ -1,56 +1,41 @@
 // Veltrix: the program's entry.
 #include <QApplication>
-#include <QLocale>
 
+#include <clocale>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "common/locale.h"
 #include "common/settings.h"
+#include "database/repair_cli.h"
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
+#include "reports/print_obj.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
 #include "shell/qt_settings.h"
+#include "shell/repair.h"
 #include "shell/startup.h"
-
-namespace {
-
-// Number and date conventions of the user's system locale.
-vlx::Locale SystemLocale() {
-  QLocale sys = QLocale::system();
-  vlx::Locale l = vlx::Locale::English();
-  if (!sys.decimalPoint().isEmpty()) l.decimal = sys.decimalPoint().at(0).toLatin1();
-  if (!sys.groupSeparator().isEmpty()) {
-    char g = sys.groupSeparator().at(0).toLatin1();
-    l.grouping = g ? g : ' ';  // a non-Latin-1 separator (narrow space) groups with a blank
-  }
-  if (l.decimal == 0) l.decimal = '.';
-  if (l.grouping == l.decimal) l.grouping = l.decimal == '.' ? ',' : '.';
-  QString shortFmt = sys.dateFormat(QLocale::ShortFormat).toLower();
-  int d = int(shortFmt.indexOf('d')), m = int(shortFmt.indexOf('m')), y = int(shortFmt.indexOf('y'));
-  if (y >= 0 && y < d && y < m) l.dateOrder = vlx::DateOrder::YMD;
-  else if (d >= 0 && d < m) l.dateOrder = vlx::DateOrder::DMY;
-  return l;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // With arguments the program answers on the command line, without a display.
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (vlx::exporting::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
+    if (vlx::db::IsMaintenanceCommand(args)) return vlx::db::RunMaintenance(args, db, std::cerr);
     return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
   }
 
   QApplication app(argc, argv);
+  // Qt has set the C library to the user's locale; its number reading and writing stays plain
+  // C (the program's own Locale object carries the user's conventions).
+  std::setlocale(LC_NUMERIC, "C");
   QApplication::setApplicationName("Veltrix");
 
-  vlx::SetLocale(SystemLocale());
+  vlx::SetLocale(vlx::Locale::FromSystem());
   vlx::shell::QtSettingsStore settings;
   vlx::SetSettingsStore(&settings);
   vlx::shell::QtPrompter prompter;
@@ -66,6 +51,8 @@ int main(int argc, char** argv) {
     if (running.lock) running.lock->unlock();
   };
   vlx::editors::RegisterEditors();
+  vlx::reports::RegisterReportOutput();
+  vlx::shell::RegisterRepairWindow();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();

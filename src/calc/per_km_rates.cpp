@@ -21,12 +21,12 @@ constexpr std::string_view kRateTitle = "Enter per km rate for operating cost be
 
 std::string RateText(float rate) { return CStrX(FieldValue(rate)); }
 
+// Stored in C syntax whatever the locale; a stored text that is no number falls back to the
+// default with a message (the settings store's) rather than stopping the start.
+std::string StoredRate(float rate) { return SettingNumberText(rate, 7); }
+
 float ReadRate(std::string_view key, float current) {
-  std::string text =
-      GetSettingsStore().GetSetting(kAppTitle, kFactorsSection, key, RateText(current));
-  auto value = ParseNumber(text, CurrentLocale());
-  if (!value) throw Failure::TypeMismatch();
-  return static_cast<float>(*value);
+  return static_cast<float>(GetSettingsStore().GetNumber(kAppTitle, kFactorsSection, key, current));
 }
 
 }  // namespace
@@ -58,10 +58,10 @@ void GetConstants() {
         "2000 per km rate for employees involved in selling or leasing automobiles",
         KmRateNextYearSman);
     SettingsStore& store = GetSettingsStore();
-    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearKey, RateText(KmRateThisYear));
-    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearSmanKey, RateText(KmRateThisYearSman));
-    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearKey, RateText(KmRateNextYear));
-    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearSmanKey, RateText(KmRateNextYearSman));
+    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearKey, StoredRate(KmRateThisYear));
+    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearSmanKey, StoredRate(KmRateThisYearSman));
+    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearKey, StoredRate(KmRateNextYear));
+    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearSmanKey, StoredRate(KmRateNextYearSman));
   });
 }
 
@@ -71,7 +71,8 @@ float GetPerKmRate(std::string_view prompt, float current) {
       auto answer = GetPrompter().Input({std::string(prompt), std::string(kRateTitle),
                                          RateText(current)});
       if (!answer || answer->empty()) return current;
-      auto value = NumericValue(FieldValue(*answer), CurrentLocale());
+      // Under a decimal-comma locale "0.16" is meant as 0,16, as in the amount boxes.
+      auto value = NumericValue(DecimalCommaAdjust(FieldValue(*answer)), CurrentLocale());
       if (!value) {
         MsgBox("Rate must be numeric");
         continue;

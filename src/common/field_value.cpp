@@ -1,11 +1,25 @@
 #include "field_value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "locale.h"
 
 namespace vlx {
+namespace {
+
+// C's number text with the locale's decimal character.
+std::string WithDecimal(std::string_view c, const Locale& loc) {
+  std::string out;
+  for (char ch : c) {
+    if (ch == '.') out += loc.decimal;
+    else out += ch;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::optional<double> NumericValue(const FieldValue& v, const Locale& loc) {
   return std::visit(
@@ -44,11 +58,14 @@ std::optional<Money> MoneyValue(const FieldValue& v, const Locale& loc) {
 std::string NumberText(double v, int digits, const Locale& loc) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v < 0 ? "-Inf" : "Inf";
+  // to_chars, not printf: the process's C locale (set by the window system's library) must
+  // not change the digits; the decimal character is the Locale object's alone.
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*G", digits, v);
-  std::string s = buf;
-  for (char& c : s)
-    if (c == '.') c = loc.decimal;
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+  std::string c(buf, r.ptr);
+  for (char& ch : c)
+    if (ch == 'e') ch = 'E';
+  std::string s = WithDecimal(c, loc);
   // "1E+15" rather than "1E+015"-style padding; C already writes at least two exponent digits.
   std::size_t e = s.find('E');
   if (e != std::string::npos && e + 2 < s.size() && s[e + 2] == '0' && s.size() - e > 4)
@@ -67,10 +84,7 @@ std::string TextForm(const FieldValue& v, const Locale& loc) {
         } else if constexpr (std::is_same_v<T, bool>) {
           return x ? "True" : "False";
         } else if constexpr (std::is_same_v<T, Money>) {
-          std::string s = x.ToString();
-          for (char& c : s)
-            if (c == '.') c = loc.decimal;
-          return s;
+          return WithDecimal(x.ToString(), loc);
         } else if constexpr (std::is_same_v<T, DateSerial>) {
           std::string s = FormatDatePattern(x, loc.shortDatePattern, loc);
           double t = x.TimeOfDay();

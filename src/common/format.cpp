@@ -1,6 +1,6 @@
 #include "format.h"
 
-#include <cstdio>
+#include <charconv>
 #include <vector>
 
 namespace vlx {
@@ -176,8 +176,9 @@ DecimalDigits ToDecimalDigits(const FieldValue& value, const Locale& loc) {
   double x = NumericValue(value, loc).value_or(0.0);
   int sig = std::holds_alternative<float>(value) ? 7 : 15;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", sig - 1, x);
-  std::string s = buf;  // -d.dddde+XX
+  // Independent of the process's C locale (printf would write "2,4e+04" under fr_CA).
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, sig - 1);
+  std::string s(buf, r.ptr);  // -d.dddde+XX
   std::size_t i = 0;
   if (s[0] == '-') {
     d.negative = true;

@@ -151,6 +151,11 @@ bool UsesDecimalComma(const Locale& locale) {
 
 FieldValue DecimalCommaAdjust(const FieldValue& v) {
   if (!UsesDecimalComma()) return v;
+  // Where "." is the grouping, an amount this program wrote ("2.500,50") is already right;
+  // turning its points into commas would make it another number.
+  if (v.IsText() && Loc().grouping == "." && IsWellGrouped(*v.Text(), Loc()) &&
+      IsNumeric(v, Loc()))
+    return v;
   return FieldValue(StrTran(FieldValue(CStrX(v)), ".", ","));
 }
 

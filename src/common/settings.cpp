@@ -1,5 +1,11 @@
 #include "settings.h"
 
+#include <algorithm>
+#include <charconv>
+
+#include "field_value.h"
+#include "interaction.h"
+#include "locale.h"
 #include "text.h"
 
 namespace vlx {
@@ -24,6 +30,51 @@ void InMemorySettings::Save(std::string_view app, std::string_view section, std:
 void InMemorySettings::Delete(std::string_view app, std::string_view section,
                               std::string_view key) {
   values_.erase(MakeKey(app, section, key));
+}
+
+namespace {
+
+std::optional<double> StrictC(std::string_view t) {
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double v = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::string SettingNumberText(double value, int significantDigits) {
+  return NumberText(value, significantDigits, Locale::English());
+}
+
+std::optional<double> ReadSettingNumber(std::string_view text) {
+  std::string t = Trim(text);
+  if (auto v = StrictC(t)) return v;
+  // The program never stores grouping: a lone comma is a decimal comma ("0,14").
+  if (std::count(t.begin(), t.end(), ',') == 1 && t.find('.') == std::string::npos) {
+    std::string c = t;
+    c[c.find(',')] = '.';
+    if (auto v = StrictC(c)) return v;
+  }
+  return ParseNumber(t, CurrentLocale());
+}
+
+void SettingsStore::SaveNumber(std::string_view app, std::string_view section, std::string_view key,
+                               double value, int significantDigits) {
+  Save(app, section, key, SettingNumberText(value, significantDigits));
+}
+
+double SettingsStore::GetNumber(std::string_view app, std::string_view section,
+                                std::string_view key, double defaultValue) const {
+  auto stored = Get(app, section, key);
+  if (!stored) return defaultValue;
+  if (auto v = ReadSettingNumber(*stored)) return *v;
+  std::string shown = NumberText(defaultValue, 7, CurrentLocale());
+  MsgBox("The saved setting \"" + std::string(key) + "\" (section \"" + std::string(section) +
+         "\") holds \"" + *stored + "\", which is not a number.  The default value " + shown +
+         " is used instead.");
+  return defaultValue;
 }
 
 namespace {

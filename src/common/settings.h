@@ -22,7 +22,21 @@ class SettingsStore {
     auto v = Get(app, section, key);
     return v ? *v : std::string(defaultValue);
   }
+
+  // Numbers are stored in one form whatever the user's locale: C syntax, a point for the
+  // decimal ("0.14"), so that a change of locale between two runs reads them back.
+  void SaveNumber(std::string_view app, std::string_view section, std::string_view key,
+                  double value, int significantDigits = 15);
+  // A stored number: C syntax, a decimal comma, or the current locale's form (values written
+  // by earlier runs).  Missing gives the default; a value none of them reads also gives the
+  // default, after one message that names the setting, so that no stored text stops a start.
+  double GetNumber(std::string_view app, std::string_view section, std::string_view key,
+                   double defaultValue) const;
 };
+
+// The stored form of a number (see SaveNumber); nullopt when the text is none of the read forms.
+std::string SettingNumberText(double value, int significantDigits = 15);
+std::optional<double> ReadSettingNumber(std::string_view text);
 
 // Settings kept in memory: tests, and the command-line front end.  Names ignore letter case.
 class InMemorySettings : public SettingsStore {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/text.h"
+#include "database/collation.h"
 
 namespace vlx::db {
 
@@ -58,7 +59,11 @@ Failure MapSqliteError(int rc, int extended, std::string_view message, std::stri
     case SQLITE_CORRUPT:
       return Failure(kNotADatabase, "Cannot open database '" + file +
                                         "'.  It may not be a database that Veltrix recognizes, "
-                                        "or the file may be corrupt.  (" + msg + ")");
+                                        "or the file may be corrupt.  (" + msg + ")" +
+                                        ((rc & 0xff) == SQLITE_CORRUPT
+                                             ? "  Database Repair (File menu) saves what can "
+                                               "still be read."
+                                             : ""));
     case SQLITE_READONLY:
       if (extended == SQLITE_READONLY_ROLLBACK)
         return Failure(kReadOnly, "A program that stopped while saving left unfinished changes in "
@@ -75,7 +80,7 @@ Failure MapSqliteError(int rc, int extended, std::string_view message, std::stri
       return Failure(kQueryTooLong,
                      "A query on '" + file + "' was stopped: it ran far longer than any query of "
                      "Veltrix needs.  The file may be damaged or may have been changed by another "
-                     "program; run Database Repair (File menu).");
+                     "program.");
     case SQLITE_IOERR: return Failure(kDiskIo, "Disk or network error.  (" + msg + ")");
     case SQLITE_CONSTRAINT:
       if (extended == SQLITE_CONSTRAINT_PRIMARYKEY || extended == SQLITE_CONSTRAINT_UNIQUE ||
@@ -130,6 +135,12 @@ Connection::Connection(const std::string& path, int flags) : path_(path) {
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, BusyTimeout());
+  if (int rc2 = RegisterNameCollation(db_); rc2 != SQLITE_OK) {
+    Failure f = Error(rc2);
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw f;
+  }
   // The file may come from anywhere: its schema runs no views, triggers or functions with side
   // effects, cannot be rewritten through SQL, and no statement runs unbounded.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <unordered_set>
 
+#include "common/collation.h"
 #include "common/text.h"
 
 namespace vlx::db {
@@ -149,7 +150,9 @@ std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredFie
     else if (!word.empty() && word != "ASC") throw syntax();
     if (!out.empty()) out += ", ";
     out += Quote(f->name);
-    if (f->type == type::kText || f->type == type::kMemo) out += " COLLATE NOCASE";
+    // Names sort in the program's order (registered on every connection); the declared
+    // NOCASE stays for the tools that do not know it.
+    if (f->type == type::kText || f->type == type::kMemo) out += std::string(" COLLATE ") + kNameCollation;
     out += dir;
     skipBlanks();
     if (i == orderBy.size()) break;
@@ -560,7 +563,7 @@ std::pair<std::string, Raw> Recordset::EqualsCondition(std::string_view field,
     v = EncodeNatural(value);  // a value the field cannot hold matches nothing stored
   }
   std::string cond = Quote(f.name) + (v.IsNull() ? " IS ?" : " = ?");
-  if (f.type == type::kText || f.type == type::kMemo) cond += " COLLATE NOCASE";
+  if (f.type == type::kText || f.type == type::kMemo) cond += std::string(" COLLATE ") + kNameCollation;
   return {cond, v};
 }
 

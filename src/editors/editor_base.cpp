@@ -17,6 +17,7 @@
 #include "common/settings.h"
 #include "database/recordset.h"
 #include "database/shared_state.h"
+#include "editors/key_note.h"
 #include "shell/main_scrn.h"
 #include "shell/window_utils.h"
 
@@ -75,7 +76,10 @@ EditorBase::EditorBase(const char* module, std::span<const ToolButton> buttons, 
     a->setToolTip(b.tooltip);
     a->setData(QString(b.key));
     QString key = b.key;
-    connect(a, &QAction::triggered, this, [this, key] { tbToolBar_ButtonClick(key); });
+    connect(a, &QAction::triggered, this, [this, key] {
+      SettleWholeNumber(QApplication::focusWidget());
+      tbToolBar_ButtonClick(key);
+    });
   }
   // Key preview: the window sees each key before its controls.
   qApp->installEventFilter(this);
@@ -159,6 +163,7 @@ bool EditorBase::HandleKey(QKeyEvent* key, bool overrideOnly) {
                              [&](const ToolButton& b) { return command == b.key; });
     if (!known) return false;
     if (overrideOnly) return true;
+    SettleWholeNumber(QApplication::focusWidget());
     // Key handling never stops the user; the commands report their own failures.
     if (command == "Close")
       CloseWindow();
@@ -192,12 +197,16 @@ bool EditorBase::eventFilter(QObject* watched, QEvent* event) {
         return false;
       char16_t c = text[0].unicode();
       if (c < 32 || c == 127) return false;  // editing keys pass
-      for (auto& [box, flags] : keyFilters_)
-        if (box == w || box->isAncestorOf(w))
-          if (!IsValidKey(std::int16_t(c), flags)) {
-            key->accept();  // dropped, not passed on to the parents
-            return true;
-          }
+      for (auto& [box, flags] : keyFilters_) {
+        if (box != w && !box->isAncestorOf(w)) continue;
+        if (TakesDecimalMark(qobject_cast<QLineEdit*>(w), text[0], flags)) break;
+        if (!IsValidKey(std::int16_t(c), flags)) {
+          if (!keyNote_) keyNote_ = new KeyNote(this);
+          static_cast<KeyNote*>(keyNote_)->ShowBeside(box, KeyNoteText(flags));
+          key->accept();  // dropped, not passed on to the parents
+          return true;
+        }
+      }
       for (QWidget* box : upper_) {
         if (box != w && !box->isAncestorOf(w)) continue;
         QString up = text.toUpper();
@@ -218,6 +227,8 @@ bool EditorBase::eventFilter(QObject* watched, QEvent* event) {
       auto reason = static_cast<QFocusEvent*>(event)->reason();
       if (leaving_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
         return false;
+      if (keyNote_) keyNote_->hide();
+      SettleWholeNumber(w);
       for (Leave& l : leaves_) {
         if (l.box != w) continue;
         leaving_ = true;
@@ -233,6 +244,16 @@ bool EditorBase::eventFilter(QObject* watched, QEvent* event) {
     }
     default:
       return false;
+  }
+}
+
+void EditorBase::SettleWholeNumber(QWidget* focus) {
+  auto* box = qobject_cast<QLineEdit*>(focus);
+  if (!box) return;
+  for (auto& [filtered, flags] : keyFilters_) {
+    if (filtered != box || flags.find_first_of("Zz") == std::string::npos) continue;
+    QString whole = RoundedWhole(box->text());
+    if (whole != box->text()) box->setText(whole);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "shell/hooks.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QToolBar;
 
@@ -96,6 +97,8 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   void RestorePosition();
   void SavePosition();
   bool HandleKey(QKeyEvent* key, bool overrideOnly);
+  // A whole-number box holding a decimal part is rounded before it is left or read.
+  void SettleWholeNumber(QWidget* focus);
 
   std::vector<ToolButton> buttons_;
   WindowPlace place_;
@@ -108,6 +111,7 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   };
   std::vector<Leave> leaves_;
   std::vector<std::pair<QWidget*, std::string>> keyFilters_;
+  QLabel* keyNote_ = nullptr;  // what a box takes, shown when it refuses a key
   std::vector<QWidget*> upper_;
 };
 

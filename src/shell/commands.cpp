@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/collation.h"
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/text.h"
@@ -92,7 +93,7 @@ void Fill(QListWidget* list, const std::unique_ptr<db::Recordset>& rs, const cha
       entries.push_back({CStrX(copy->Field(nameField)), CLngX(copy->Field(numberField))});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return CompareNoCase(a.name, b.name) < 0;
+    return CompareNames(a.name, b.name) < 0;
   });
   for (const Entry& e : entries) {
     auto* item = new QListWidgetItem(QString::fromStdString(e.name), list);

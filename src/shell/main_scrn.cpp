@@ -65,18 +65,6 @@ std::string NumberText(float v) {
   return std::string(buf, r.ptr);
 }
 
-double ToNumber(const std::string& text) {
-  std::string t = text;
-  while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-  while (!t.empty() && t.back() == ' ') t.pop_back();
-  if (!t.empty() && t.front() == '+') t.erase(t.begin());
-  double v = 0;
-  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  if (t.empty() || r.ec != std::errc() || r.ptr != t.data() + t.size())
-    throw Failure::TypeMismatch();
-  return v;
-}
-
 }  // namespace
 
 std::string EmployeeCountText(long count) {
@@ -196,6 +184,7 @@ void MainScrn::BuildToolbars() {
   tbStrip->addSeparator();
 
   lblEmployee = new QLabel;
+  lblEmployee->setTextFormat(Qt::PlainText);
   lblEmployee->setObjectName("lblEmployee");
   lblEmployee->setFrameShape(QFrame::Panel);
   lblEmployee->setFrameShadow(QFrame::Sunken);
@@ -412,10 +401,10 @@ void MainScrn::MDIForm_Load() {
   GuardVoid("MainScrn.MDIForm_Load", [this] {
     SettingsStore& s = GetSettingsStore();
     std::string app(kAppTitle);
-    TwipsRect r{ToNumber(s.GetSetting(app, "Settings", "MainLeft", "1000")),
-                ToNumber(s.GetSetting(app, "Settings", "MainTop", "1000")),
-                ToNumber(s.GetSetting(app, "Settings", "MainWidth", "6300")),
-                ToNumber(s.GetSetting(app, "Settings", "MainHeight", "4000"))};
+    TwipsRect r{s.GetNumber(app, "Settings", "MainLeft", 1000),
+                s.GetNumber(app, "Settings", "MainTop", 1000),
+                s.GetNumber(app, "Settings", "MainWidth", 6300),
+                s.GetNumber(app, "Settings", "MainHeight", 4000)};
     SetWindowTwips(this, r);
     FixPosition(this, 4000, 6300);
   });

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <cstdio>
@@ -54,6 +55,8 @@ QWidget* Owner() {
 Answer QtPrompter::Show(const MessageRequest& r) {
   QMessageBox box(IconOf(r.icon), r.title.empty() ? Q(std::string(kAppTitle)) : Q(r.title),
                   Q(r.text), QMessageBox::NoButton, Owner());
+  // Names and descriptions are shown as written: a "<b>" in a company name is text.
+  box.setTextFormat(Qt::PlainText);
   auto choices = ButtonsOf(r.buttons);
   for (const auto& s : choices) box.addButton(s.button);
   std::size_t def = r.defaultButton >= 0 && std::size_t(r.defaultButton) < choices.size()
@@ -69,11 +72,14 @@ Answer QtPrompter::Show(const MessageRequest& r) {
 }
 
 std::optional<std::string> QtPrompter::Input(const InputRequest& r) {
-  bool ok = false;
-  QString text = QInputDialog::getText(Owner(), Q(r.title.empty() ? std::string(kAppTitle) : r.title),
-                                       Q(r.prompt), QLineEdit::Normal, Q(r.defaultText), &ok);
-  if (!ok) return std::nullopt;
-  return text.toStdString();
+  QInputDialog box(Owner());
+  box.setWindowTitle(Q(r.title.empty() ? std::string(kAppTitle) : r.title));
+  box.setInputMode(QInputDialog::TextInput);
+  box.setLabelText(Q(r.prompt));
+  for (QLabel* label : box.findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+  box.setTextValue(Q(r.defaultText));
+  if (box.exec() != QDialog::Accepted) return std::nullopt;
+  return box.textValue().toStdString();
 }
 
 void QtPrompter::Beep() { QApplication::beep(); }

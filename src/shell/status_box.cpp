@@ -34,6 +34,7 @@ Status::Status(QWidget* parent) : QDialog(parent) {
   setAttribute(Qt::WA_DeleteOnClose, false);
 
   lblStatus = new QLabel(this);
+  lblStatus->setTextFormat(Qt::PlainText);
   lblStatus->setObjectName("lblStatus");
   lblStatus->setWordWrap(true);
   QFont f("Arial");

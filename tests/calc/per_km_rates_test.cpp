@@ -29,17 +29,25 @@ TEST(PerKmRates, DefaultsWhenNothingIsStored) {
   EXPECT_EQ(KmRateNextYearSman, 0.12f);
 }
 
-TEST(PerKmRates, StoredValuesAreReadBackAndANonNumberFails) {
+TEST(PerKmRates, StoredValuesAreReadBackAndANonNumberFallsBackToItsDefault) {
   ScopedSettings settings;
   settings.Save(kAppTitle, "Factors", "KmRateThisYear", "0.135");
-  settings.Save(kAppTitle, "Factors", "KmRateNextYearSman", "0.2");
+  settings.Save(kAppTitle, "Factors", "KmRateNextYearSman", "0,2");  // an earlier run's comma
   SetConstants();
   ReadConstants();
   EXPECT_EQ(KmRateThisYear, 0.135f);
   EXPECT_EQ(KmRateThisYearSman, 0.11f);
   EXPECT_EQ(KmRateNextYearSman, 0.2f);
   settings.Save(kAppTitle, "Factors", "KmRateNextYear", "abc");
-  EXPECT_THROW(ReadConstants(), Failure);
+  ScriptedPrompter prompter;
+  prompter.Answer(Answer::OK,
+                  "The saved setting \"KmRateNextYear\" (section \"Factors\") holds \"abc\", "
+                  "which is not a number.  The default value 0.15 is used instead.");
+  RecordingReporter reporter;
+  ReadConstants();
+  EXPECT_EQ(KmRateNextYear, 0.15f);
+  EXPECT_EQ(KmRateThisYear, 0.135f) << "the other rates are still read";
+  EXPECT_TRUE(reporter.reports.empty());
   SetConstants();
 }
 

@@ -143,10 +143,12 @@ TEST(MainScrn, PositionRestoredWithTheMinimumAndSavedUnlessMinimized) {
   }
   settings.Save("Veltrix (1999)", "Settings", "MainLeft", "abc");
   ScriptedPrompter p;
+  p.Answer(Answer::OK, "The saved setting \"MainLeft\" (section \"Settings\") holds \"abc\", "
+                       "which is not a number.  The default value 1000 is used instead.");
   test::RecordingReporter r;
   MainScrn m;
-  ASSERT_EQ(r.reports.size(), 1u);
-  EXPECT_EQ(r.reports[0].title, "MainScrn.MDIForm_Load");
+  EXPECT_TRUE(r.reports.empty()) << "a damaged position never stops the window";
+  EXPECT_EQ(p.boxes.size(), 1u);
 }
 
 TEST(MainScrn, TheCloseBoxWaitsForThePreviewButExitDoesNot) {

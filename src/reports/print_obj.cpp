@@ -1,0 +1,136 @@
+#include "reports/print_obj.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "common/interaction.h"
+#include "reports/painter_target.h"
+#include "reports/preview.h"
+#include "reports/print.h"
+#include "shell/hooks.h"
+#include "shell/main_scrn.h"
+#include "shell/status_box.h"
+
+namespace vlx::reports {
+
+namespace {
+
+std::string gPreviewState;
+QEventLoop* gWaitLoop = nullptr;
+
+void InstallStatusCancelMark() {
+  InstallCancelMark(
+      [] { return shell::Status::Exists() && shell::Status::Instance().cancelRequested; },
+      [](bool on) { shell::Status::Instance().cancelRequested = on; });
+}
+
+bool SameText(const std::string& a, const char* b) {
+  return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+PainterTarget& PrinterObj() {
+  static PrinterTarget printer(shell::DefaultPrinter());
+  return printer;
+}
+
+PreviewTarget& PreviewObj() {
+  static PreviewTarget preview;
+  return preview;
+}
+
+void SelectPrintObj() {
+  InstallStatusCancelMark();
+  if (shell::PreviewMode)
+    SetPrintObj(&PreviewObj());
+  else
+    SetPrintObj(&PrinterObj());
+}
+
+const std::string& PreviewState() { return gPreviewState; }
+bool PreviewPaused() { return SameText(gPreviewState, "Paused"); }
+
+void SetPreviewState(const std::string& state) {
+  gPreviewState = state;
+  if (!PreviewPaused() && gWaitLoop) gWaitLoop->quit();
+}
+
+void WaitWhilePaused() {
+  if (!QCoreApplication::instance()) {
+    SetPreviewState("");
+    return;
+  }
+  while (PreviewPaused()) {
+    QEventLoop loop;
+    QEventLoop* outer = gWaitLoop;
+    gWaitLoop = &loop;
+    loop.exec();
+    gWaitLoop = outer;
+    if (PreviewPaused()) {
+      // The loop was left without a release: the program is ending.  The report stops after
+      // this page.
+      SetPreviewState("");
+      SetCancelRequested(true);
+    }
+  }
+}
+
+bool PreviewLoaded() { return Preview::Instance() != nullptr; }
+QWidget* PreviewWindow() { return Preview::Instance(); }
+
+void UnloadPreview() {
+  if (Preview* p = Preview::Instance()) p->Unload();
+}
+
+void tbPreview_ButtonClick(const std::string& key) {
+  // Failures of the toolbar are ignored.
+  try {
+    if (SameText(key, "Next")) {
+      SetPreviewState("");
+      PreviewObj().Clear();
+    } else if (SameText(key, "Close")) {
+      SetPreviewState("");
+      SetCancelRequested(true);
+    }
+  } catch (const std::exception&) {
+  }
+}
+
+std::string CurrentPrinterText() {
+  QPrinter& p = shell::DefaultPrinter();
+  if (p.outputFormat() == QPrinter::PdfFormat || !PrinterInstalled()) {
+    QString file = PrinterPdfFile(p);
+    return "PDF file (" + QDir::toNativeSeparators(file).toStdString() + ")";
+  }
+  QPrinterInfo info(p);
+  QString port = info.isNull() ? QString() : info.location();
+  if (port.isEmpty()) port = p.printerName();
+  return p.printerName().toStdString() + " (" + port.toStdString() + ")";
+}
+
+bool PrinterSetup(QWidget* parent) {
+  QPrinter& p = shell::DefaultPrinter();
+  if (!PrinterInstalled()) GivePdfFile(p);
+  QPrintDialog dlg(&p, parent);
+  dlg.setWindowTitle("Print");
+  dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
+  dlg.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+  dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  if (p.outputFormat() == QPrinter::PdfFormat && !p.outputFileName().isEmpty())
+    SetPdfFile(p.outputFileName());
+  return true;
+}
+
+void RegisterReportOutput() {
+  shell::ShellHooks().previewOpen = [] { return PreviewLoaded(); };
+  InstallStatusCancelMark();
+  if (!PrinterInstalled()) GivePdfFile(shell::DefaultPrinter());
+}
+
+}  // namespace vlx::reports
