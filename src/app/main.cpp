@@ -12,7 +12,11 @@
 #include "database/shared_state.h"
 #include "editors/editors.h"
 #include "export/cli.h"
+#include "import/import_cli.h"
+#include "import/import_window.h"
+#include "reports/company_report.h"
 #include "reports/print_obj.h"
+#include "reports/print_reports.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -25,6 +29,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (vlx::exporting::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
+    if (vlx::import::IsImportCommand(args)) return vlx::import::RunImportCommand(args, db, std::cout, std::cerr);
     if (vlx::db::IsMaintenanceCommand(args)) return vlx::db::RunMaintenance(args, db, std::cerr);
     return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
   }
@@ -51,8 +56,11 @@ int main(int argc, char** argv) {
     if (running.lock) running.lock->unlock();
   };
   vlx::editors::RegisterEditors();
+  vlx::import::RegisterImport();
   vlx::reports::RegisterReportOutput();
   vlx::shell::RegisterRepairWindow();
+  vlx::reports::PrintReports::Register();
+  vlx::reports::RegisterCompanyReports();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();

@@ -38,11 +38,16 @@ void Snapshot::SetAbsolutePosition(long pos) {
   pos_ = pos;
 }
 
-FieldValue Snapshot::Field(std::string_view name) const {
+int Snapshot::ColumnIndex(std::string_view name) const {
   auto it = index_.find(FoldCase(name));
   if (it == index_.end()) throw Failure(engine::kItemNotFound, "Item not found in this collection.");
+  return it->second;
+}
+
+FieldValue Snapshot::Field(std::string_view name) const {
+  const int col = ColumnIndex(name);
   if (BOF() || Eof()) throw Failure(engine::kNoCurrentRecord, "No current record.");
-  return rows_[std::size_t(pos_)][std::size_t(it->second)];
+  return rows_[std::size_t(pos_)][std::size_t(col)];
 }
 
 }  // namespace vlx::db

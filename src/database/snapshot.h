@@ -29,6 +29,8 @@ class Snapshot : public FieldSource {
   void SetAbsolutePosition(long pos);
 
   FieldValue Field(std::string_view name) const override;
+  // The position of a field among the columns; 3265 for a name the rows lack.
+  int ColumnIndex(std::string_view name) const;
   const std::vector<std::pair<std::string, std::string>>& Columns() const { return columns_; }
   const std::vector<FieldValue>& Row(long i) const { return rows_.at(std::size_t(i)); }
 

@@ -16,6 +16,8 @@ constexpr const char* kUsage =
     "       veltrix benefits [--company NUMBER] [--format json|csv]\n"
     "                                    write the taxable benefits of every employee\n"
     "                                    (of one company) to standard output\n"
+    "       veltrix import FOLDER [--1999 real|planning] [--2000]\n"
+    "                                    add the DOS edition's data in FOLDER\n"
     "       veltrix repair               repair, compact and check the database\n"
     "       veltrix compact              compact the database\n"
     "       veltrix --help               show this text\n";

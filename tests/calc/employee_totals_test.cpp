@@ -162,6 +162,10 @@ TEST_F(EmployeeTotals, CombinedVehicles) {
   returnedEarly.dateReturned = D(1999, 4, 10);
   Vehicle salesperson = Owned(30000, 182, 10000, 2500);
   salesperson.salesperson = true;
+  Vehicle lease2000 = MonthlyLease(575, 0, 0, 0);
+  lease2000.plan.days = std::int16_t(182);
+  lease2000.plan.totalKm = std::int32_t(10000);
+  lease2000.plan.personalKm = std::int32_t(2500);
   const Case cases[] = {
       // Average cost 25,000 for 12 months: 6,000, plus 10,000 personal km at 0.14.
       {"two owned, 182 and 183 days", Fleet{Owned(30000, 182, 10000, 5000), Owned(20000, 183, 10000, 5000)},
@@ -169,6 +173,9 @@ TEST_F(EmployeeTotals, CombinedVehicles) {
       // 575 x float(12 x 182 / 365) = 3,441 each; two thirds of 6,882 once: 4,588; plus 700.
       {"two monthly leases, 182 days each",
        Fleet{MonthlyLease(575, 182, 10000, 2500), MonthlyLease(575, 182, 10000, 2500)}, true, 4588 + 700},
+      // 2000 has 366 days: 575 x float(12 x 182 / 366) = 3,431 each; two thirds of 6,862: 4,575;
+      // plus 5,000 personal km at 0.15.  A 365-day year would give 4,588 + 750.
+      {"two monthly leases, 182 days each, 2000", Fleet{lease2000, lease2000}, false, 4575 + 750},
       // 1,795 + 2,407 payments; two thirds of 4,202: 2,801; plus 700.
       {"monthly leases of 300 and 400",
        Fleet{MonthlyLease(300, 182, 10000, 2500), MonthlyLease(400, 183, 10000, 2500)}, true, 2801 + 700},

@@ -1,0 +1,61 @@
+#pragma once
+// The GST/HST and QST an employer remits on automobile benefits: the tax deemed contained in
+// the standby charge and in the operating cost benefit, per employee and for the company.
+#include <cstdint>
+
+#include "common/field_value.h"
+#include "common/money.h"
+#include "common/row.h"
+
+namespace vlx::calc {
+
+// The tax contained in a standby charge, as a fraction of the charge: 14/114, 6/106 and 6/86,
+// applied in single precision as the published tables give them.
+inline constexpr float kHSTInStandbyCharge = 0.12280702f;
+inline constexpr float kGSTInStandbyCharge = 0.056603774f;
+inline constexpr float kQSTInStandbyCharge = 0.069767445f;
+// The tax contained in an operating cost benefit, applied in double precision.
+inline constexpr double kHSTInOperatingCost = 0.11;
+inline constexpr double kGSTInOperatingCost = 0.05;
+inline constexpr double kQSTInOperatingCost = 0.057;
+
+enum class SalesTax { GST, HST, QST };
+
+// The tax a report variant remits for an employee of the province: the QST variant (bGST
+// false) always QST; the GST/HST variant HST in a harmonized province, else GST.
+SalesTax RemittedTax(bool bGST, const FieldValue& prov);
+
+struct TaxRemittance {
+  Money standbyCharge;  // before reimbursements
+  Money operatingCost;  // before reimbursements
+  Money taxInStandbyCharge;  // whole dollars
+  Money taxInOperatingCost;  // whole dollars
+  Money totalTax;
+
+  TaxRemittance& operator+=(const TaxRemittance& o);
+  friend bool operator==(const TaxRemittance&, const TaxRemittance&) = default;
+};
+
+// One employee's amounts and the tax in each, rounded to the dollar (an exact half to the even
+// dollar).  Overflow when an amount leaves the money range.
+TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, SalesTax tax);
+
+// Gathers the report rows of one employee: the standby charges and operating costs of the
+// worksheets, and the province of the last row, which decides the tax.
+class EmployeeRemittance {
+ public:
+  EmployeeRemittance(bool bGST, bool bCurr) : bGST_(bGST), bCurr_(bCurr) {}
+  // Computes the row's worksheet (CalcTBVars; its failures are reported there) and adds it.
+  void AddRow(const FieldSource& row, const FieldSource& company);
+  bool Empty() const { return rows_ == 0; }
+  // The employee's line; the gathering starts again.
+  TaxRemittance Take();
+
+ private:
+  bool bGST_, bCurr_;
+  int rows_ = 0;
+  Money standbyCharge_, operatingCost_;
+  FieldValue prov_;
+};
+
+}  // namespace vlx::calc

@@ -1,0 +1,45 @@
+#include "report_figures.h"
+
+#include "common/functions.h"
+#include "common/text.h"
+#include "employee_totals.h"
+#include "values.h"
+#include "worksheet.h"
+
+namespace vlx::calc {
+
+bool IsQuebec(const FieldSource& row) { return EqualsNoCase(CStrX(row.Field("Prov")), "QC"); }
+
+void EmployeeTBTotals::AddRow(const FieldSource& row, const FieldSource& company) {
+  if (IsQuebec(row)) quebec_ += CalcTBVars(row, company, false, bCurr_).curTB;
+  federal_ += CalcTBVars(row, company, true, bCurr_).curTB;
+}
+
+PayPeriodLine PayPeriodFigures(Money federalTotal, Money quebecTotal, const FieldSource& row,
+                               bool bCurr) {
+  using namespace detail;
+  PayPeriodLine l;
+  l.payPeriods = ReadInt16(row.Field("PayPeriods"));
+  l.payPeriodsToDate = ReadInt16(row.Field(bCurr ? "PayPeriodsToDateCur" : "PayPeriodsToDatePlan"));
+  l.total = federalTotal;
+  l.includedToDate = ReadMoney(row.Field(bCurr ? "TBIncludedCur" : "TBIncludedPlan"));
+  l.perPay = AmountPerPayPeriod(federalTotal, l.includedToDate, l.payPeriods, l.payPeriodsToDate);
+  if (IsQuebec(row)) {
+    l.totalQ = quebecTotal;
+    l.includedToDateQ = ReadMoney(row.Field(bCurr ? "TBIncludedQCur" : "TBIncludedQPlan"));
+    // The worksheet does not depend on the jurisdiction: both totals are equal.
+    l.perPayQ = AmountPerPayPeriod(federalTotal, l.includedToDateQ, l.payPeriods, l.payPeriodsToDate);
+  }
+  return l;
+}
+
+void PayPeriodTotals::Add(const PayPeriodLine& l) {
+  total += l.total;
+  includedToDate += l.includedToDate;
+  perPay += l.perPay;
+  totalQ += l.totalQ;
+  includedToDateQ += l.includedToDateQ;
+  perPayQ += l.perPayQ;
+}
+
+}  // namespace vlx::calc

@@ -1,0 +1,30 @@
+// Plugs the company reports into the report run.
+#include "company_report.h"
+#include "report_registry.h"
+
+namespace vlx::reports {
+namespace {
+
+CompanyReportContext ContextOf(const ReportCall& call) {
+  CompanyReportContext c = CurrentCompanyContext();
+  return call.company ? CompanyReportContext{*call.company, c.printedAt} : c;
+}
+
+}  // namespace
+
+void RegisterCompanyReports() {
+  RegisterReport(ReportKind::TBSummary, [](const ReportCall& call) {
+    PrintTBSummaryReport(call.rs, call.bCurr, ContextOf(call));
+  });
+  RegisterReport(ReportKind::EmployeeList, [](const ReportCall& call) {
+    PrintEmployeeList(call.rs, call.bCurr, ContextOf(call));
+  });
+  RegisterReport(ReportKind::PayPeriod, [](const ReportCall& call) {
+    PrintPayPeriodReport(call.rs, call.bCurr, ContextOf(call));
+  });
+  RegisterReport(ReportKind::Tax, [](const ReportCall& call) {
+    PrintTaxReport(call.rs, call.bCurr, call.bGST, ContextOf(call));
+  });
+}
+
+}  // namespace vlx::reports

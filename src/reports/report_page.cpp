@@ -1,0 +1,118 @@
+#include "report_page.h"
+
+#include <optional>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "common/functions.h"
+#include "common/locale.h"
+#include "database/shared_state.h"
+
+namespace vlx::reports {
+
+void ReportPage::Begin(float topRule) {
+  if (!PrintObj().IsPreview()) {
+    PrintObj().SetFontName("");
+    PrintObj().SetFontName("Arial");
+  }
+  ++page;
+  y = topRule;
+  Rule();
+}
+
+void ReportPage::TitleRow(const std::string& title, bool bCurr) const {
+  Text(left_, title);
+  TextR(right_, TaxationYear(bCurr));
+}
+
+void ReportPage::CompanyRows(float x) {
+  static const std::string kCompany = "Company:  ";
+  PrintText(x, y, kCompany + CStrX(c_.company.Field("Name1")));
+  const FieldValue name2 = c_.company.Field("Name2");
+  if (!IsEmptyString(name2)) {
+    Advance(1);
+    PrintText(x + float(PrintObj().TextWidth(kCompany)), y, name2);
+  }
+}
+
+void ReportPage::Total(float x, Money amount, const std::string& sample) const {
+  UnderLine(x, y - Line(1.5f), sample);
+  TextR(x, FormatCur(amount));
+  UnderLineDbl(x, y, sample);
+}
+
+bool ReportPage::Finish() {
+  Size(8);
+  PrintText(left_, footerY_, PrintedOn(c_.printedAt));
+  PrintTextR(right_, footerY_, "Page " + std::to_string(page));
+  PrinterNewPage();
+  return CancelRequested();
+}
+
+bool ReportPage::Break(float pageEnd, const std::function<void()>& heading) {
+  if (y <= pageEnd) return false;
+  if (Finish()) return true;
+  heading();
+  return false;
+}
+
+bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageEnd,
+                     const std::function<void()>& heading,
+                     const std::function<void(const selection::ReportRow&)>& addRow,
+                     const std::function<void(const selection::ReportRow& last)>& printLine) {
+  std::optional<selection::ReportRow> last;
+  for (long i = 0; i < rs.RecordCount(); ++i) {
+    if (p.Break(pageEnd, heading)) return false;
+    const selection::ReportRow row = rs.At(i);
+    if (last && CLngX(row.Field("EmployeeNumber")) != CLngX(last->Field("EmployeeNumber"))) printLine(*last);
+    last = row;
+    addRow(row);
+  }
+  if (last) {
+    if (p.Break(pageEnd, heading)) return false;
+    printLine(*last);
+  }
+  return true;
+}
+
+std::string TaxationYear(bool bCurr) { return bCurr ? "Taxation Year 1999" : "Taxation Year 2000"; }
+
+std::string AsStored(const FieldValue& v) {
+  if (v.IsNull()) return {};
+  std::string s = TextForm(v, CurrentLocale());
+  const std::string& decimal = CurrentLocale().decimal;
+  const std::size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+  if (s.compare(sign, 1 + decimal.size(), "0" + decimal) == 0 && s.size() > sign + 1 + decimal.size())
+    s.erase(sign, 1);
+  return s;
+}
+
+std::string PrintedOn(DateSerial when) {
+  const long minutes = std::lround(std::floor(when.TimeOfDay() * 1440.0 + 1e-6));
+  char time[16];
+  std::snprintf(time, sizeof time, "%02ld:%02ld", minutes / 60 % 24, minutes % 60);
+  return "Printed on " + FormatDatePattern(when, "dd-mmm-yy", CurrentLocale()) + " at " + time;
+}
+
+DateSerial Now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const DateSerial day = *DateSerial::FromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+  return DateSerial(day.value() + (tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec) / 86400.0);
+}
+
+CompanyReportContext CurrentCompanyContext() {
+  static const MapRow kNoCompany = [] {
+    MapRow r;
+    r.Set("Name1", "").Set("Name2", "").Set("AveCostCurr", Money()).Set("AveCostPlan", Money());
+    return r;
+  }();
+  const FieldSource* company = &kNoCompany;
+  if (db::rsCompany && !db::rsCompany->Eof() && !db::rsCompany->BOF()) company = db::rsCompany.get();
+  return {*company, Now()};
+}
+
+}  // namespace vlx::reports

@@ -1,0 +1,90 @@
+#pragma once
+// What the company reports share: the vertical position advanced in lines of the current
+// font, the page counter, the title block, the company totals, the footer and the cancel test
+// after each page.  Everything is drawn on PrintObj through the print primitives.
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "common/field_value.h"
+#include "common/interaction.h"
+#include "company_report.h"
+#include "reports/print.h"
+#include "selection/report_rows.h"
+
+namespace vlx::reports {
+
+class ReportPage {
+ public:
+  // left and right: the ends of the rules and of the title row; footerY: the footer's row.
+  ReportPage(const CompanyReportContext& c, float left, float right, float footerY)
+      : c_(c), left_(left), right_(right), footerY_(footerY) {}
+
+  float y = 0;  // the current row, in inches from the top of the page
+  int page = 0;
+
+  void Size(double points) const { PrintObj().SetFontSize(points); }
+  void Bold(bool on) const { PrintObj().SetFontBold(on); }
+  void Underline(bool on) const { PrintObj().SetFontUnderline(on); }
+  float Line(float lines = 1) const { return LineHt(lines); }
+  void Advance(float lines) { y += LineHt(lines); }
+
+  void Text(float x, const std::string& text) const { PrintText(x, y, text); }
+  void TextR(float x, const std::string& text) const { PrintTextR(x, y, text); }
+  void TextC(float x, const std::string& text) const { PrintTextC(x, y, text); }
+  // The rule from the left margin to the right edge on the current row.
+  void Rule() const { PrintStandardLine(left_, y, right_, y); }
+
+  // Starts a page: on the printer the face is set again, the page counter goes up, and the
+  // rule at the top of the page (at topRule) becomes the current row.
+  void Begin(float topRule);
+  // The report's title at the left margin and the taxation year at the right edge.
+  void TitleRow(const std::string& title, bool bCurr) const;
+  // "Company:  " and Name1 at x; Name2, when not blank, one line lower under the name.
+  void CompanyRows(float x);
+  // A company total at x: a rule as wide as the sample half a line above the row, the amount
+  // right-aligned, a double rule under it.
+  void Total(float x, Money amount, const std::string& sample) const;
+  // The footer and the end of the page; true when the report is to stop (cancel requested).
+  bool Finish();
+  // The page test before a row: past pageEnd the page is finished and `heading` starts the
+  // next one.  True when the report is to stop.
+  bool Break(float pageEnd, const std::function<void()>& heading);
+
+ private:
+  const CompanyReportContext& c_;
+  float left_, right_, footerY_;
+};
+
+// Walks the rows an employee at a time, with the page test before every row: each row goes to
+// `addRow`, and `printLine` gets an employee's last row once all of that employee's rows are in.
+// The last employee's line gets the page test too: printed below the page end it would run into
+// the footer.  False when the report is to stop.
+bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageEnd,
+                     const std::function<void()>& heading,
+                     const std::function<void(const selection::ReportRow&)>& addRow,
+                     const std::function<void(const selection::ReportRow& last)>& printLine);
+
+// True when an employee of the rows is in Quebec.
+bool AnyQuebec(const selection::ReportRows& rs);
+// "Taxation Year 1999" or "Taxation Year 2000".
+std::string TaxationYear(bool bCurr);
+// A stored value in general number format: no grouping, only the decimals it needs and no
+// zero before the decimal separator (fifty cents prints ".5"); null prints nothing.
+std::string AsStored(const FieldValue& v);
+// The footer's "Printed on dd-mmm-yy at hh:mm".
+std::string PrintedOn(DateSerial when);
+
+// Runs a report's body: a failure is reported under the report's title and the document is
+// ended, so that what was drawn comes out.
+template <class F>
+void RunReport(std::string_view title, F&& body) {
+  try {
+    body();
+  } catch (const std::exception&) {
+    ErrorMsgCurrent(title);
+    PrinterEndDoc();
+  }
+}
+
+}  // namespace vlx::reports

@@ -1,0 +1,102 @@
+// The company reports through the report window's run: "&Print" with every company report and
+// both years checked writes them into one PDF, in the run's order.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "calc/per_km_rates.h"
+#include "calc/province.h"
+#include "database/shared_state.h"
+#include "database/table_setup.h"
+#include "reports/company_report.h"
+#include "reports/painter_target.h"
+#include "pdf_layout_text.h"
+#include "reports/print.h"
+#include "reports/print_reports.h"
+#include "reports/report_registry.h"
+#include "selection/builder.h"
+#include "shell/data.h"
+#include "shell/hooks.h"
+#include "shell/main_scrn.h"
+#include "shell/status_box.h"
+#include "support/scripted.h"
+
+namespace vlx::reports {
+namespace {
+
+using selection::test::Builder;
+
+TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
+  QTemporaryDir dir;
+  setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
+  vlx::test::ScopedSettings settings;
+  vlx::test::RecordingReporter reporter;
+  vlx::test::ScriptedPrompter prompter;
+  db::SetFileNames();
+  calc::SetProvIniFolder(VLX_DATA_DIR);
+  calc::ProvSetup();
+  calc::SetConstants();
+  shell::ShellHooks() = {};
+  {
+    db::Database::Create(db::ProgramFolder() + "/Vlx1999.mdb");
+    auto db = db::Database::Open(db::ProgramFolder() + "/Vlx1999.mdb");
+    db::TblSetupAll(*db);
+    Builder b(*db);
+    const std::int32_t acme = b.Company("Acme Haulage");
+    b.Vehicle(acme, b.Employee(acme, {.name = "Ann", .prov = "ON", .fileNumber = "A1"}), {.description = "Car A"});
+    b.Vehicle(acme, b.Employee(acme, {.name = "Bea", .prov = "QC", .fileNumber = "B2"}),
+              {.description = "Van", .cost = 20000});
+  }
+  shell::MainScrn main;
+  shell::OpenDatabaseForShell();
+  main.RefreshCommands();
+  PrintReports::Register();
+  RegisterCompanyReports();
+  const std::string path = dir.filePath("run.pdf").toStdString();
+  auto pdf = std::make_unique<PdfTarget>(QString::fromStdString(path));
+  PrintReports::SetOutputOverride(pdf.get());
+
+  PrintReports::Start(1);
+  PrintReports* w = PrintReports::Instance();
+  ASSERT_NE(w, nullptr);
+  for (auto* c : w->chkReports) c->setChecked(true);
+  w->chkYear[1]->setChecked(true);
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  w->cmdPrint_Click();
+  w->close();
+  QApplication::processEvents();
+  PrintReports::SetOutputOverride(nullptr);
+  SetPrintObj(nullptr);
+  pdf.reset();
+  shell::StatusBox(false, "");
+  db::CloseDatabase();
+  for (int k = 0; k < 6; ++k) RegisterReport(ReportKind(k), nullptr);
+  shell::ShellHooks() = {};
+  for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
+
+  const std::string text = test::PdfLayoutText(path);
+  // The run's order: each report for 1999 then 2000; the Quebec tax report last.
+  std::size_t at = 0;
+  for (const char* title :
+       {"Automobile Taxable Benefits Summary", "Automobile Taxable Benefits Summary", "Employee and Vehicle List",
+        "Employee and Vehicle List", "Automobile Taxable Benefits Per Pay Period",
+        "Automobile Taxable Benefits Per Pay Period", "Net Remittable GST/HST", "Net Remittable GST/HST",
+        "Net Remittable QST", "Net Remittable QST"}) {
+    const std::size_t found = text.find(title, at);
+    ASSERT_NE(found, std::string::npos) << title << " after offset " << at << " in\n" << text;
+    at = found + 1;
+  }
+  EXPECT_NE(text.find("Company: Acme Haulage"), std::string::npos) << text;
+  EXPECT_NE(text.find("Taxation Year 2000"), std::string::npos);
+  EXPECT_NE(text.find("Ann"), std::string::npos);
+  EXPECT_NE(text.find("COMPANY TOTALS:"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vlx::reports

@@ -1,0 +1,610 @@
+// The report selection window and the report run, offscreen, on a real database, with the
+// reports registered as recorders drawing on the recording target.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+
+#include "calc/province.h"
+#include "common/functions.h"
+#include "database/shared_state.h"
+#include "database/table_setup.h"
+#include "editors/editor_base.h"
+#include "editors/editors.h"
+#include "reports/print.h"
+#include "reports/print_obj.h"
+#include "reports/print_reports.h"
+#include "reports/qt_measure.h"
+#include "reports/recording_target.h"
+#include "reports/report_registry.h"
+#include "selection/builder.h"
+#include "shell/data.h"
+#include "shell/hooks.h"
+#include "shell/main_scrn.h"
+#include "shell/status_box.h"
+#include "support/scripted.h"
+
+namespace vlx::reports {
+namespace {
+
+using selection::test::Builder;
+using selection::test::D;
+using selection::test::VehicleSpec;
+
+constexpr const char* kKindNames[] = {"Summary", "List", "PayPeriod", "Tax", "Detail", "Form"};
+
+// What a registered report was called with.
+struct Call {
+  ReportKind kind;
+  bool bCurr, bFed, bGST;
+  std::string row;  // Detail and Form: the employee and vehicle of the current row
+  long rows;
+};
+
+class ReportWindow : public ::testing::Test {
+ protected:
+  ReportWindow() : rec(ReportMeasure()) {
+    setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
+    db::SetFileNames();
+    calc::SetProvIniFolder(VLX_DATA_DIR);
+    calc::ProvSetup();
+    shell::ShellHooks() = {};
+    PrintReports::Register();
+    PrintReports::SetOutputOverride(&rec);
+    for (int k = 0; k < 6; ++k)
+      RegisterReport(ReportKind(k), [this, k](const ReportCall& c) {
+        Call call{ReportKind(k), c.bCurr, c.bFed, c.bGST, "", c.rs.RecordCount()};
+        if (k >= 4) call.row = CStrX(c.rs.Field("Name")) + "/" + CStrX(c.rs.Field("Description"));
+        calls.push_back(call);
+        c.target.Text(1, 1, std::string(kKindNames[k]) + (c.bCurr ? " 1999" : " 2000"));
+        PrinterNewPage();
+        if (duringReport) duringReport();
+      });
+  }
+  ~ReportWindow() override {
+    if (auto* w = PrintReports::Instance()) {
+      w->close();
+      QApplication::processEvents();
+    }
+    for (const auto& r : reporter.reports)
+      ADD_FAILURE() << "unexpected failure report " << r.title << ": " << r.description;
+    for (int k = 0; k < 6; ++k) RegisterReport(ReportKind(k), nullptr);
+    PrintReports::SetOutputOverride(nullptr);
+    SetPrintObj(nullptr);
+    shell::StatusBox(false, "");
+    db::CloseDatabase();
+    shell::ShellHooks() = {};
+  }
+
+  // A database with the companies the test builds, opened as the program opens it.
+  void Open(const std::function<void(Builder&)>& build) {
+    {
+      db::Database::Create(db::ProgramFolder() + "/Vlx1999.mdb");
+      auto db = db::Database::Open(db::ProgramFolder() + "/Vlx1999.mdb");
+      db::TblSetupAll(*db);
+      Builder b(*db);
+      build(b);
+    }
+    shell::OpenDatabaseForShell();
+    main.RefreshCommands();
+  }
+  // Acme: Ann (ON) with two owned cars, Bea (QC) with a leased van.
+  void OpenAcme() {
+    Open([](Builder& b) {
+      const std::int32_t acme = b.Company("Acme");
+      const std::int32_t ann = b.Employee(acme, {.name = "Ann", .prov = "ON"});
+      b.Vehicle(acme, ann, {.description = "Car A"});
+      b.Vehicle(acme, ann, {.description = "Car B"});
+      const std::int32_t bea = b.Employee(acme, {.name = "Bea", .prov = "QC"});
+      b.Vehicle(acme, bea, {.description = "Van", .leased = true, .costType = "M", .cost = 500});
+    });
+  }
+  PrintReports& StartWindow(int mode) {
+    PrintReports::Start(mode);
+    PrintReports* w = PrintReports::Instance();
+    EXPECT_NE(w, nullptr);
+    return *w;
+  }
+  std::string Calls() const {
+    std::string out;
+    for (const Call& c : calls) {
+      out += out.empty() ? "" : ", ";
+      out += kKindNames[int(c.kind)];
+      out += c.bCurr ? " 1999" : " 2000";
+      if (c.kind == ReportKind::Detail) out += c.bFed ? " fed" : " que";
+      if (c.kind == ReportKind::Tax) out += c.bGST ? " GST" : " QST";
+      if (!c.row.empty()) out += " " + c.row;
+    }
+    return out;
+  }
+  bool EndedDocument() const {
+    return !rec.Ops().empty() && rec.Ops().back().kind == PrintOp::EndDoc;
+  }
+  std::string Setting(const std::string& key) {
+    return settings.GetSetting(kAppTitle, "Settings", key, "(none)");
+  }
+
+  QTemporaryDir dir;
+  test::ScopedSettings settings;
+  test::RecordingReporter reporter;
+  test::ScriptedPrompter prompter;
+  RecordingTarget rec;
+  shell::MainScrn main;
+  std::vector<Call> calls;
+  std::function<void()> duringReport;
+};
+
+// ---- Layout of each mode, first use ----
+
+TEST_F(ReportWindow, EachModeShowsItsChoicesWithTheFirstUseDefaults) {
+  OpenAcme();
+  struct Expect {
+    int mode;
+    const char* caption;
+    const char* employeesFrame;
+    bool employeeOptions, companyName, quebec, reports, blankForm;
+    const char* blankFormText;
+  };
+  const Expect modes[] = {
+      {1, "Print Company Summary Reports", "Selected Company", false, true, false, true, false, ""},
+      {2, "Print Employee Detail Report", "Employees", true, false, true, false, true, "Print election forms"},
+      {3, "Print Data Entry Form", "Employees", true, false, false, false, true, "Print a single blank form"},
+  };
+  for (const Expect& m : modes) {
+    SCOPED_TRACE(m.mode);
+    PrintReports& w = StartWindow(m.mode);
+    EXPECT_EQ(w.windowTitle().toStdString(), m.caption);
+    EXPECT_EQ(w.fraEmployees->title().toStdString(), m.employeesFrame);
+    EXPECT_EQ(w.opt[0]->isVisible(), m.employeeOptions);
+    EXPECT_EQ(w.opt[1]->isVisible(), m.employeeOptions);
+    EXPECT_EQ(w.lblCompanyName->isVisible(), m.companyName);
+    EXPECT_EQ(w.fraQuebec->isVisible(), m.quebec);
+    EXPECT_EQ(w.fraReports->isVisible(), m.reports);
+    EXPECT_EQ(w.chkBlankForm->isVisible(), m.blankForm);
+    if (m.blankForm) {
+      EXPECT_EQ(w.chkBlankForm->text().toStdString(), m.blankFormText);
+    }
+    EXPECT_TRUE(w.chkYear[0]->isChecked());
+    EXPECT_FALSE(w.chkYear[1]->isChecked());
+    EXPECT_TRUE(w.opt[2]->isChecked()) << "sort by name";
+    EXPECT_TRUE(w.opt[6]->isChecked()) << "all provinces";
+    EXPECT_TRUE(w.opt[8]->isChecked()) << "all departments";
+    EXPECT_FALSE(w.comProv->isEnabled());
+    EXPECT_FALSE(w.txt[0]->isEnabled());
+    EXPECT_FALSE(w.chkCombined->isChecked());
+    EXPECT_EQ(w.chkCombined->text().toStdString(), "Combine vehicles where possible");
+    EXPECT_EQ(w.cmdPrint->text().toStdString(), "&Print");
+    EXPECT_EQ(w.cmdPreview->text().toStdString(), "P&review");
+    EXPECT_EQ(w.cmdPrinterSetup->text().toStdString(), "Printer &Setup");
+    EXPECT_EQ(w.cmdClose->text().toStdString(), "&Close");
+    EXPECT_FALSE(w.txtCurrentPrinter->text().isEmpty());
+    if (m.mode == 1) {
+      EXPECT_EQ(w.lblCompanyName->text().toStdString(), "Acme");
+      EXPECT_EQ(w.chkReports[1]->text().toStdString(), "Employee/Vehicle  List");
+      for (auto* c : w.chkReports) EXPECT_FALSE(c->isChecked());
+      EXPECT_TRUE(w.chkReports[4]->isEnabled()) << "Acme has a Quebec employee";
+    } else {
+      EXPECT_TRUE(w.opt[0]->isChecked()) << "the current employee";
+      EXPECT_EQ(w.opt[0]->text().toStdString(), "Ann");
+      EXPECT_EQ(w.opt[1]->text().toStdString(), "Entire company");
+      EXPECT_FALSE(w.fraSort->isEnabled());
+      EXPECT_TRUE(w.opt[m.mode == 2 ? 10 : 11]->isChecked()) << "Both reports / Federal only";
+      if (m.mode == 2) {
+        EXPECT_FALSE(w.fraQuebec->isEnabled()) << "Ann works in Ontario";
+      }
+    }
+    w.close();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(ReportWindow, SavedChoicesComeBackInTheirModes) {
+  OpenAcme();
+  PrintReports& w = StartWindow(2);
+  w.opt[1]->click();          // Entire company
+  w.chkYear[1]->click();      // planning year
+  w.opt[4]->click();          // Province + name
+  w.opt[7]->click();          // Select:
+  w.comProv->setEditText("QC");
+  w.opt[9]->click();          // Enter:
+  w.txt[0]->setText("ADMIN");
+  w.opt[12]->click();         // Quebec only
+  w.chkCombined->click();
+  w.close();
+  QApplication::processEvents();
+  const std::pair<const char*, const char*> stored[] = {
+      {"ReportEmpAll", "True"},       {"ReportQueBoth", "False"},    {"ReportQueFedOnly", "False"},
+      {"ReportQueQueOnly", "True"},   {"Combined", "1"},             {"ReportYearCurr", "0"},
+      {"ReportYearPlan", "1"},        {"ReportSortName", "False"},   {"ReportSortFile", "False"},
+      {"ReportSortProv", "True"},     {"ReportSortDept", "False"},   {"ReportProvAll", "False"},
+      {"ReportProvSelected", "QC"},   {"ReportDeptAll", "False"},    {"ReportDeptEntered", "ADMIN"},
+      {"Report0", "(none)"},
+  };
+  for (auto [key, value] : stored) EXPECT_EQ(Setting(key), value) << key;
+
+  // Mode 3 takes the shared choices and always starts on "Federal only"; it saves no Quebec keys.
+  PrintReports& form = StartWindow(3);
+  EXPECT_TRUE(form.opt[1]->isChecked());
+  EXPECT_TRUE(form.chkYear[1]->isChecked());
+  EXPECT_FALSE(form.chkYear[0]->isChecked());
+  EXPECT_TRUE(form.opt[4]->isChecked());
+  EXPECT_EQ(form.comProv->currentText().toStdString(), "QC");
+  EXPECT_TRUE(form.comProv->isEnabled());
+  EXPECT_EQ(form.txt[0]->text().toStdString(), "ADMIN");
+  EXPECT_TRUE(form.txt[0]->isEnabled());
+  EXPECT_TRUE(form.opt[11]->isChecked());
+  EXPECT_TRUE(form.chkCombined->isChecked());
+  form.close();
+  QApplication::processEvents();
+  EXPECT_EQ(Setting("ReportQueQueOnly"), "True");
+
+  // Mode 1 keeps its report boxes.
+  PrintReports& summary = StartWindow(1);
+  summary.chkReports[0]->click();
+  summary.chkReports[3]->click();
+  summary.close();
+  QApplication::processEvents();
+  EXPECT_EQ(Setting("Report0"), "1");
+  EXPECT_EQ(Setting("Report1"), "0");
+  EXPECT_EQ(Setting("Report3"), "1");
+  PrintReports& again = StartWindow(1);
+  EXPECT_TRUE(again.chkReports[0]->isChecked());
+  EXPECT_TRUE(again.chkReports[3]->isChecked());
+  EXPECT_FALSE(again.chkReports[1]->isChecked());
+}
+
+TEST_F(ReportWindow, WithoutQuebecEmployeesTheQuebecChoicesGoOff) {
+  Open([](Builder& b) {
+    const std::int32_t co = b.Company("Ontario Only");
+    b.Vehicle(co, b.Employee(co, {.name = "Ann"}), {});
+  });
+  settings.Save(kAppTitle, "Settings", "Report4", "1");
+  settings.Save(kAppTitle, "Settings", "ReportQueBoth", "False");
+  settings.Save(kAppTitle, "Settings", "ReportQueQueOnly", "True");
+  settings.Save(kAppTitle, "Settings", "ReportEmpAll", "True");
+  PrintReports& summary = StartWindow(1);
+  EXPECT_FALSE(summary.chkReports[4]->isEnabled());
+  EXPECT_FALSE(summary.chkReports[4]->isChecked());
+  summary.close();
+  QApplication::processEvents();
+  PrintReports& detail = StartWindow(2);
+  EXPECT_FALSE(detail.fraQuebec->isEnabled());
+  EXPECT_TRUE(detail.opt[11]->isChecked()) << "a stored \"Quebec only\" becomes \"Federal only\"";
+  EXPECT_FALSE(detail.opt[12]->isChecked());
+}
+
+TEST_F(ReportWindow, ChoicesEnableTheirBoxes) {
+  OpenAcme();
+  PrintReports& w = StartWindow(2);
+  // The current employee alone has no sort, province or department choice.
+  EXPECT_FALSE(w.fraSort->isEnabled() || w.fraProv->isEnabled() || w.fraDept->isEnabled());
+  w.opt[1]->click();
+  EXPECT_TRUE(w.fraSort->isEnabled() && w.fraProv->isEnabled() && w.fraDept->isEnabled());
+  EXPECT_TRUE(w.fraQuebec->isEnabled()) << "Bea works in Quebec";
+  w.opt[0]->click();
+  EXPECT_FALSE(w.fraSort->isEnabled());
+  // Years exclude each other; unchecking leaves none.
+  w.chkYear[1]->click();
+  EXPECT_TRUE(w.chkYear[1]->isChecked());
+  EXPECT_FALSE(w.chkYear[0]->isChecked());
+  w.chkYear[1]->click();
+  EXPECT_FALSE(w.chkYear[0]->isChecked() || w.chkYear[1]->isChecked());
+  // Typed letters become capitals; the department takes six characters.
+  w.opt[1]->click();
+  w.opt[7]->click();
+  EXPECT_TRUE(w.comProv->isEnabled());
+  w.comProv->setEditText("");
+  w.comProv->setFocus();
+  QTest::keyClicks(w.comProv->lineEdit(), "qc");
+  EXPECT_EQ(w.comProv->currentText().toStdString(), "QC");
+  w.opt[9]->click();
+  w.txt[0]->setFocus();
+  QTest::keyClicks(w.txt[0], "admin12");
+  EXPECT_EQ(w.txt[0]->text().toStdString(), "ADMIN1");
+}
+
+TEST_F(ReportWindow, AnInvalidProvinceKeepsTheFocus) {
+  OpenAcme();
+  PrintReports& w = StartWindow(1);
+  w.activateWindow();
+  w.opt[7]->click();
+  w.comProv->setEditText("ZZ");
+  QApplication::setActiveWindow(&w);
+  w.comProv->lineEdit()->setFocus();
+  QApplication::processEvents();
+  ASSERT_TRUE(w.comProv->lineEdit()->hasFocus());
+  prompter.Answer(Answer::OK, "Please enter a valid province code.");
+  QTest::keyClick(w.comProv->lineEdit(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_TRUE(w.comProv->lineEdit()->hasFocus()) << "the focus stays in the box";
+  w.comProv->setEditText("on");
+  QTest::keyClick(w.comProv->lineEdit(), Qt::Key_Tab);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.comProv->lineEdit()->hasFocus());
+  EXPECT_EQ(prompter.boxes.size(), 1u);
+}
+
+TEST_F(ReportWindow, OneWindowAtATimeAndTheMenusOpenIt) {
+  OpenAcme();
+  main.mnuReportsEmployeeDetail_Click();
+  PrintReports* w = PrintReports::Instance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->iReport, 2);
+  prompter.Answer(Answer::OK, "Close current report selection window before starting another report.");
+  main.mnuReportsCompanySummaries_Click();
+  EXPECT_EQ(PrintReports::Instance(), w);
+  EXPECT_EQ(w->iReport, 2);
+  w->close();
+  QApplication::processEvents();
+  main.mnuReportsDataEntryForm_Click();
+  ASSERT_NE(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(PrintReports::Instance()->iReport, 3);
+}
+
+TEST_F(ReportWindow, TheEditorsPrintCommandsAskTheirSaveQuestionsFirst) {
+  editors::RegisterEditors();
+  PrintReports::Register();
+  OpenAcme();
+  main.mnuVehiclesEdit_Click();
+  auto* vehicle = dynamic_cast<editors::EditorBase*>(shell::LoadedEditor(shell::EditorKind::Vehicle));
+  ASSERT_NE(vehicle, nullptr);
+  vehicle->txt[0]->setFocus();
+  vehicle->txt[0]->setText("Changed");
+  vehicle->MarkChanged();
+  prompter.Answer(Answer::Cancel, "Do you want to save changes to Vehicle record?");
+  QTest::keyClick(vehicle->txt[0], Qt::Key_P, Qt::ControlModifier);
+  EXPECT_EQ(PrintReports::Instance(), nullptr) << "Cancel stops before the window";
+  prompter.Answer(Answer::No, "Do you want to save changes to Vehicle record?");
+  vehicle->tbToolBar_ButtonClick("Print");
+  ASSERT_NE(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(PrintReports::Instance()->iReport, 2);
+  PrintReports::Instance()->close();
+  QApplication::processEvents();
+
+  vehicle->SetTag("");  // the unsaved change was kept in the window by the No
+  main.mnuCompanyEdit_Click();
+  auto* company = dynamic_cast<editors::EditorBase*>(shell::LoadedEditor(shell::EditorKind::Company));
+  ASSERT_NE(company, nullptr);
+  company->txt[1]->setFocus();
+  QTest::keyClick(company->txt[1], Qt::Key_P, Qt::ControlModifier);
+  ASSERT_NE(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(PrintReports::Instance()->iReport, 1);
+  PrintReports::Instance()->close();
+  QApplication::processEvents();
+  for (auto k : {shell::EditorKind::Vehicle, shell::EditorKind::Employee, shell::EditorKind::Company})
+    if (auto* e = shell::LoadedEditor(k)) static_cast<editors::EditorBase*>(e)->SetTag("");
+  main.mdiArea->closeAllSubWindows();
+  QApplication::processEvents();
+}
+
+TEST_F(ReportWindow, NoEmployeeClosesTheWindowWithAMessage) {
+  Open([](Builder& b) { b.Company("Empty"); });
+  prompter.Answer(Answer::OK,
+                  "To print a report, add an employee to the current company or select a different company.");
+  PrintReports::Start(1);
+  QApplication::processEvents();
+  EXPECT_EQ(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(prompter.boxes.back().title, "Print Reports");
+  EXPECT_EQ(prompter.boxes.back().icon, Icon::Information);
+}
+
+TEST_F(ReportWindow, NoCompanyClosesTheWindowWithAMessage) {
+  Open([](Builder&) {});
+  prompter.Answer(Answer::OK, "To print reports, first create a company with employees and vehicles.");
+  PrintReports::Start(2);
+  QApplication::processEvents();
+  EXPECT_EQ(PrintReports::Instance(), nullptr);
+  EXPECT_EQ(prompter.boxes.back().title, "Print Reports");
+  EXPECT_EQ(prompter.boxes.back().icon, Icon::Information);
+}
+
+// ---- The run ----
+
+TEST_F(ReportWindow, CompanySummariesInTheirFixedOrderOnThePrinter) {
+  OpenAcme();
+  PrintReports& w = StartWindow(1);
+  for (auto* c : w.chkReports) c->setChecked(true);
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(Calls(), "Summary 1999, List 1999, PayPeriod 1999, Tax 1999 GST, Tax 1999 QST");
+  EXPECT_EQ(calls[0].rows, 3);
+  EXPECT_EQ(calls[4].rows, 1) << "the Quebec tax report has Bea's van alone";
+  EXPECT_TRUE(EndedDocument());
+  EXPECT_TRUE(w.cmdPrint->isEnabled() && w.cmdPreview->isEnabled());
+  EXPECT_FALSE(shell::PreviewMode);
+}
+
+TEST_F(ReportWindow, RefusalsBeforeTheRun) {
+  OpenAcme();
+  PrintReports& w = StartWindow(1);
+  prompter.Answer(Answer::OK, "At least one report must be selected");
+  w.cmdPrint_Click();
+  w.chkYear[0]->click();  // no year
+  prompter.Answer(Answer::OK, "Select either current year or planning year.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(prompter.boxes.back().icon, Icon::Information);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(w.cmdPrint->isEnabled());
+}
+
+TEST_F(ReportWindow, DetailOfTwelveVehiclesAsksInPrinterModeOnlyAndShowsTheStatusBox) {
+  Open([](Builder& b) {
+    const std::int32_t co = b.Company("Fleet");
+    const std::int32_t e = b.Employee(co, {.name = "Ann", .prov = "QC"});
+    for (int i = 1; i <= 12; ++i) b.Vehicle(co, e, {.description = "Car " + std::string(i < 10 ? "0" : "") + std::to_string(i)});
+  });
+  PrintReports& w = StartWindow(2);
+  w.opt[11]->click();  // Federal only
+  bool statusShown = false;
+  duringReport = [&] { statusShown = statusShown || (shell::Status::Exists() && shell::Status::Instance().isVisible()); };
+  prompter.Answer(Answer::Yes, " 12 vehicles match the criteria you have selected. Continue?");
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(calls.size(), 12u);
+  EXPECT_TRUE(statusShown);
+  EXPECT_FALSE(shell::Status::Instance().isVisible()) << "hidden at the end";
+  EXPECT_TRUE(EndedDocument());
+
+  // Preview: no question, no status box; both computations of a Quebec employee.
+  calls.clear();
+  statusShown = false;
+  w.opt[10]->click();  // Both reports
+  w.cmdPreview_Click();
+  EXPECT_EQ(calls.size(), 24u);
+  EXPECT_EQ(Calls().substr(0, 49), "Detail 1999 fed Ann/Car 01, Detail 1999 que Ann/C");
+  EXPECT_FALSE(statusShown);
+  EXPECT_FALSE(shell::PreviewMode);
+
+  // No at the question: nothing printed.
+  calls.clear();
+  prompter.Answer(Answer::No, " 12 vehicles match the criteria you have selected. Continue?");
+  w.cmdPrint_Click();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(ReportWindow, CancelRequestedStopsTheRowLoopAfterTheUserConfirms) {
+  Open([](Builder& b) {
+    const std::int32_t co = b.Company("Fleet");
+    const std::int32_t e = b.Employee(co, {.name = "Ann"});
+    for (int i = 1; i <= 12; ++i) b.Vehicle(co, e, {.description = "Car " + std::to_string(i)});
+  });
+  PrintReports& w = StartWindow(2);
+  // The status box's Cancel during the third report.
+  duringReport = [&] {
+    if (calls.size() == 3) shell::Status::Instance().cmdCancel->click();
+  };
+  prompter.Answer(Answer::Yes, " 12 vehicles match the criteria you have selected. Continue?");
+  prompter.Answer(Answer::Yes, "Click to cancel printing");
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(calls.size(), 3u);
+  EXPECT_TRUE(EndedDocument()) << "what was printed is still sent";
+}
+
+TEST_F(ReportWindow, ClosingDuringARunStopsAfterTheCurrentReportThenCloses) {
+  OpenAcme();
+  PrintReports& w = StartWindow(1);
+  for (int i = 0; i < 3; ++i) w.chkReports[std::size_t(i)]->setChecked(true);
+  QPointer<PrintReports> window(&w);
+  bool stayedOpen = false;
+  duringReport = [&] {
+    if (calls.size() != 2) return;
+    // Esc, then the close box: both only ask the run to stop.
+    QTest::keyClick(window, Qt::Key_Escape);
+    window->close();
+    QApplication::processEvents();
+    stayedOpen = window && window->isVisible();
+  };
+  w.cmdPreview_Click();
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(Calls(), "Summary 1999, List 1999");
+  EXPECT_TRUE(EndedDocument());
+  QApplication::processEvents();
+  EXPECT_TRUE(!window || !window->isVisible()) << "the run closed the window at its end";
+  EXPECT_FALSE(shell::PreviewMode);
+}
+
+TEST_F(ReportWindow, EscWhileThePreviewPageWaitsStopsTheRunAndClosesTheWindow) {
+  OpenAcme();
+  PrintReports::SetOutputOverride(nullptr);  // the real preview
+  PrintReports& w = StartWindow(1);
+  w.chkReports[0]->setChecked(true);
+  w.chkReports[1]->setChecked(true);
+  QPointer<PrintReports> window(&w);
+  bool previewShown = false;
+  // The report waits at its page end; the user presses Esc in the report window.
+  duringReport = nullptr;
+  RegisterReport(ReportKind::TBSummary, [&](const ReportCall& c) {
+    calls.push_back({ReportKind::TBSummary, c.bCurr, true, true, "", c.rs.RecordCount()});
+    SetupPrintObj(kPaperLetter, kPortrait);
+    previewShown = PreviewLoaded();
+    QTimer::singleShot(0, [&] { QTest::keyClick(window, Qt::Key_Escape); });
+    c.target.Text(1, 1, "Summary");
+    PrinterNewPage();
+  });
+  w.cmdPreview_Click();
+  EXPECT_TRUE(previewShown);
+  EXPECT_EQ(Calls(), "Summary 1999") << "the run stopped after the report that was waiting";
+  EXPECT_FALSE(PreviewLoaded());
+  QApplication::processEvents();
+  EXPECT_TRUE(!window || !window->isVisible());
+}
+
+TEST_F(ReportWindow, NoQuebecRowsStillEndsTheReportsAlreadyDrawn) {
+  Open([](Builder& b) {
+    const std::int32_t co = b.Company("Acme");
+    b.Vehicle(co, b.Employee(co, {.name = "Ann"}), {});
+    // A Quebec employee whose only vehicle was returned before 1999.
+    b.Vehicle(co, b.Employee(co, {.name = "Bea", .prov = "QC"}),
+              {.available = D(1997, 1, 1), .returned = D(1998, 1, 1), .daysCur = 0, .daysPlan = 0});
+  });
+  PrintReports& w = StartWindow(1);
+  w.chkReports[0]->setChecked(true);
+  w.chkReports[4]->setChecked(true);
+  prompter.Answer(Answer::OK, kNoMatch);
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(Calls(), "Summary 1999");
+  EXPECT_TRUE(EndedDocument());
+  EXPECT_TRUE(w.cmdPrint->isEnabled());
+
+  // Only the Quebec report: nothing was drawn, nothing is said to be sent.
+  calls.clear();
+  rec.Reset();
+  w.chkReports[0]->setChecked(false);
+  prompter.Answer(Answer::OK, kNoMatch);
+  w.cmdPrint_Click();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(rec.Ops().empty());
+}
+
+TEST_F(ReportWindow, CombiningTellsHowManyEmployeesCannotBeCombined) {
+  Open([](Builder& b) {
+    const std::int32_t co = b.Company("Mixed");
+    for (const char* name : {"Ann", "Bob"}) {
+      const std::int32_t e = b.Employee(co, {.name = name});
+      b.Vehicle(co, e, {.description = "Car"});
+      b.Vehicle(co, e, {.description = "Van", .leased = true, .costType = "M", .cost = 400});
+    }
+    const std::int32_t cy = b.Employee(co, {.name = "Cy"});
+    b.Vehicle(co, cy, {.description = "Car 1"});
+    b.Vehicle(co, cy, {.description = "Car 2"});
+  });
+  PrintReports& w = StartWindow(1);
+  w.chkReports[1]->setChecked(true);
+  w.chkCombined->setChecked(true);
+  prompter.Answer(Answer::OK,
+                  "Not all employees with multiple vehicles qualify for combined vehicle reporting.  2 "
+                  "employees have both purchased and leased vehicles which cannot be combined.");
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(prompter.boxes[0].title, "Combined Vehicle Reports");
+  EXPECT_EQ(calls.at(0).rows, 5) << "two employees' four vehicles and Cy's combined one";
+  w.close();
+  QApplication::processEvents();
+
+  // One employee, the current one, in the detail report.
+  PrintReports& d = StartWindow(2);
+  d.chkCombined->setChecked(true);
+  prompter.Answer(Answer::OK,
+                  "Not all employees with multiple vehicles qualify for combined vehicle reporting.  One "
+                  "employee has both purchased and leased vehicles which cannot be combined.");
+  prompter.Answer(Answer::Yes, " 2 vehicles match the criteria you have selected. Continue?");
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  d.cmdPrint_Click();
+  EXPECT_EQ(Calls().substr(Calls().find("Detail")), "Detail 1999 fed Ann/Car, Detail 1999 fed Ann/Van");
+}
+
+}  // namespace
+}  // namespace vlx::reports
