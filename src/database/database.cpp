@@ -1,6 +1,8 @@
 #include "database.h"
 
+#include <limits.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -54,6 +56,21 @@ Raw ParseDefault(const Statement& s, int col) {
 
 }  // namespace
 
+// The file a path names, symbolic links in the folders and in the name itself followed.  SQLite
+// names the journal after the path it is given, so every program must open the same resolved
+// path or a crash's journal could go unseen.
+std::string ResolveDatabasePath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf)) return buf;
+  // A file not made yet: its folder resolved, its name kept.
+  std::string folder = FolderOf(path);
+  if (!::realpath(folder.c_str(), buf)) return path;
+  auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string resolved = buf;
+  return resolved == "/" ? "/" + name : resolved + "/" + name;
+}
+
 std::vector<StoredField> ReadFields(Connection& conn, std::string_view table) {
   Statement s(conn, "SELECT name, type, dflt_value, pk FROM pragma_table_info(?)");
   s.Bind(1, Raw::MakeText(std::string(table)));
@@ -87,8 +104,9 @@ Database::~Database() {
   presence_.reset();  // then the presence lock
 }
 
-void Database::Create(const std::string& path) {
-  CheckFolder(path);
+void Database::Create(const std::string& given) {
+  CheckFolder(given);
+  const std::string path = ResolveDatabasePath(given);
   Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   conn.Exec("PRAGMA journal_mode = DELETE");
   conn.Exec("PRAGMA synchronous = FULL");
@@ -97,8 +115,9 @@ void Database::Create(const std::string& path) {
   conn.Exec("PRAGMA user_version = " + std::to_string(kFormatVersion));
 }
 
-std::unique_ptr<Database> Database::Open(const std::string& path, Access access) {
-  CheckFolder(path);
+std::unique_ptr<Database> Database::Open(const std::string& given, Access access) {
+  CheckFolder(given);
+  const std::string path = ResolveDatabasePath(given);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
     throw Failure(engine::kFileNotFound, "Could not find file '" + path + "'.");
@@ -106,14 +125,21 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
     throw Failure(engine::kNotADatabase, "Cannot open database '" + path + "'.  It is not a file.");
 
   std::unique_ptr<Database> db(new Database(path, access));
-  db->presence_ = std::make_unique<PresenceLock>(SidecarPath(path), path);
-  if (access == Access::Shared) {
+  try {
+    db->presence_ = std::make_unique<PresenceLock>(SidecarPath(path), path);
+  } catch (const Failure&) {
+    // A reader in a folder it may not write to: no one can be writing there either.
+    if (access != Access::ReadOnly) throw;
+  }
+  if (!db->presence_) {
+  } else if (access != Access::Exclusive) {
     if (!db->presence_->WaitShared(BusyTimeout()))
       throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");
   } else if (!db->presence_->TryExclusive()) {
-    throw Failure(engine::kDatabaseInUse,
-                  "The database '" + path + "' is already in use by another person or process.  "
-                  "Before you can complete this operation, close the database.");
+    throw db->NotExclusive(
+        Failure(engine::kDatabaseInUse,
+                "The database '" + path + "' is already in use by another person or process.  "
+                "Before you can complete this operation, close the database."));
   }
 
   try {
@@ -123,7 +149,8 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
     { Statement s(c, "SELECT count(*) FROM sqlite_master"); s.Step(); }
     c.Exec("PRAGMA foreign_keys = OFF");
     c.Exec("PRAGMA synchronous = FULL");
-    { Statement s(c, "PRAGMA journal_mode = DELETE"); s.Step(); }
+    if (access == Access::ReadOnly) c.Exec("PRAGMA query_only = ON");
+    else { Statement s(c, "PRAGMA journal_mode = DELETE"); s.Step(); }
     // A file cut short still has a header that promises more pages than it holds.
     Statement pc(c, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
     pc.Step();
@@ -133,9 +160,12 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
     if (::stat(path.c_str(), &now) == 0 && now.st_size < promised)
       throw Failure(engine::kNotADatabase, "Cannot open database '" + path +
                                                "'.  The file is damaged: it is shorter than its "
-                                               "header says (it may have been cut short).");
+                                               "header says (it may have been cut short).  "
+                                               "Database Repair (File menu) saves what can still "
+                                               "be read.");
   } catch (const Failure& f) {
-    if (f.number() == engine::kRecordLocked)
+    // A reader kept waiting is told the file is busy; a program that must write cannot start.
+    if (f.number() == engine::kRecordLocked && access != Access::ReadOnly)
       throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");
     throw;
   }
@@ -144,11 +174,16 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
 
 bool Database::TryExclusive() {
   if (access_ == Access::Exclusive) return true;
-  return presence_->TryExclusive();
+  return presence_ && presence_->TryExclusive();
+}
+
+Failure Database::NotExclusive(Failure inUse) const {
+  if (presence_ && presence_->readOnly()) return ReadOnlyPresenceFailure(presence_->path());
+  return inUse;
 }
 
 void Database::EndExclusive() {
-  if (access_ == Access::Exclusive) return;
+  if (access_ == Access::Exclusive || !presence_) return;
   presence_->TryShared();  // a holder of the exclusive lock can always step down
 }
 
