@@ -147,6 +147,8 @@ Connection::Connection(const std::string& path, int flags) : path_(path) {
   sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
   sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  // A double-quoted name that is not a column is an error, never a text that matches nothing.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
   sqlite3_progress_handler(db_, kStepsPerCall, &Connection::Progress, this);
 }
 

@@ -125,6 +125,9 @@ std::string ReplaceWith(const std::string& path, const std::string& work, bool k
       ::unlink(pending.c_str());
       throw FileFailure("Cannot keep a backup of", path, e);
     }
+    // When a killed run already made the backup a second name of this very file, rename does
+    // nothing and leaves the work name behind.
+    RemoveIfThere(pending);
   }
   // A journal beside the file would be played back into the new file by the next reader.
   if (Exists(path + "-journal"))

@@ -195,6 +195,18 @@ TEST_F(RepairTest, ALeftOverWorkFileIsDeletedBeforeCompaction) {
   EXPECT_TRUE(reporter.reports.empty());
 }
 
+// A run killed after the backup was made but before the new file took its place leaves the
+// backup as a second name of the database itself.
+TEST_F(RepairTest, ABackupThatIsTheDatabaseItselfLeavesNoWorkNameBehind) {
+  Populate(1, 5, 1);
+  const Contents before = ReadContents(DbPath());
+  ASSERT_EQ(::link(DbPath().c_str(), BackupPath(DbPath()).c_str()), 0);
+  ASSERT_TRUE(CompactDb(DbPath()));
+  EXPECT_FALSE(FileExists(dir.File("_TEMP.BAK")));
+  EXPECT_EQ(ReadContents(DbPath()), before);
+  EXPECT_EQ(ReadContents(BackupPath(DbPath())), before);
+}
+
 TEST_F(RepairTest, ACompactionThatFailsLeavesTheFileUntouched) {
   Populate(1, 5, 1);
   const std::string bytes = FileBytes(DbPath());
