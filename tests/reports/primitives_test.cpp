@@ -192,13 +192,14 @@ TEST_F(Primitives, WithoutATargetEachPrimitiveReportsUnderItsTitle) {
   PrinterNewPage();
   PrinterEndDoc();
   EXPECT_EQ(InPutLine(1), "");
+  SetupPrintObj(kPaperLetter, kPortrait);
   std::vector<std::string> titles;
   for (const auto& r : reporter.reports) titles.push_back(r.title);
   EXPECT_EQ(titles, (std::vector<std::string>{
                         "Functions.PrintText", "Functions.PrintTextR", "Functions.PrintTextC",
                         "Functions.LineHt", "Functions.PrintStandardLine", "Functions.UnderLine",
                         "Functions.PrinterNewPage", "Functions.PrinterEndDoc",
-                        "PrintReports.InputLine"}));
+                        "PrintReports.InputLine", "PrintReports.SetupPrintObj"}));
 }
 
 }  // namespace
