@@ -10,7 +10,7 @@
 #include "common/settings.h"
 #include "database/shared_state.h"
 #include "editors/editors.h"
-#include "export/cli.h"
+#include "reports/report_cli.h"
 #include "reports/company_report.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
@@ -23,9 +23,9 @@
 int main(int argc, char** argv) {
   // With arguments the program answers on the command line, without a display.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (vlx::exporting::IsCommandLine(args)) {
+  if (vlx::reports::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
-    return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
+    return vlx::reports::RunCommandLine(args, db, std::cout, std::cerr);
   }
 
   QApplication app(argc, argv);

@@ -1,6 +1,8 @@
 #include "database.h"
 
+#include <limits.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <regex>
@@ -21,6 +23,21 @@ std::string FolderOf(const std::string& path) {
   auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path names, symbolic links in the folders and in the name itself followed.  SQLite
+// names the journal after the path it is given, so every program must open the same resolved
+// path or a crash's journal could go unseen.
+std::string ResolvePath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf)) return buf;
+  // A file not made yet: its folder resolved, its name kept.
+  std::string folder = FolderOf(path);
+  if (!::realpath(folder.c_str(), buf)) return path;
+  auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string resolved = buf;
+  return resolved == "/" ? "/" + name : resolved + "/" + name;
 }
 
 void CheckFolder(const std::string& path) {
@@ -87,8 +104,9 @@ Database::~Database() {
   presence_.reset();  // then the presence lock
 }
 
-void Database::Create(const std::string& path) {
-  CheckFolder(path);
+void Database::Create(const std::string& given) {
+  CheckFolder(given);
+  const std::string path = ResolvePath(given);
   Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   conn.Exec("PRAGMA journal_mode = DELETE");
   conn.Exec("PRAGMA synchronous = FULL");
@@ -97,8 +115,9 @@ void Database::Create(const std::string& path) {
   conn.Exec("PRAGMA user_version = " + std::to_string(kFormatVersion));
 }
 
-std::unique_ptr<Database> Database::Open(const std::string& path, Access access) {
-  CheckFolder(path);
+std::unique_ptr<Database> Database::Open(const std::string& given, Access access) {
+  CheckFolder(given);
+  const std::string path = ResolvePath(given);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
     throw Failure(engine::kFileNotFound, "Could not find file '" + path + "'.");
@@ -106,14 +125,21 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
     throw Failure(engine::kNotADatabase, "Cannot open database '" + path + "'.  It is not a file.");
 
   std::unique_ptr<Database> db(new Database(path, access));
-  db->presence_ = std::make_unique<PresenceLock>(SidecarPath(path), path);
-  if (access == Access::Shared) {
+  try {
+    db->presence_ = std::make_unique<PresenceLock>(SidecarPath(path), path);
+  } catch (const Failure&) {
+    // A reader in a folder it may not write to: no one can be writing there either.
+    if (access != Access::ReadOnly) throw;
+  }
+  if (!db->presence_) {
+  } else if (access != Access::Exclusive) {
     if (!db->presence_->WaitShared(BusyTimeout()))
       throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");
   } else if (!db->presence_->TryExclusive()) {
-    throw Failure(engine::kDatabaseInUse,
-                  "The database '" + path + "' is already in use by another person or process.  "
-                  "Before you can complete this operation, close the database.");
+    throw db->NotExclusive(
+        Failure(engine::kDatabaseInUse,
+                "The database '" + path + "' is already in use by another person or process.  "
+                "Before you can complete this operation, close the database."));
   }
 
   try {
@@ -123,7 +149,8 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
     { Statement s(c, "SELECT count(*) FROM sqlite_master"); s.Step(); }
     c.Exec("PRAGMA foreign_keys = OFF");
     c.Exec("PRAGMA synchronous = FULL");
-    { Statement s(c, "PRAGMA journal_mode = DELETE"); s.Step(); }
+    if (access == Access::ReadOnly) c.Exec("PRAGMA query_only = ON");
+    else { Statement s(c, "PRAGMA journal_mode = DELETE"); s.Step(); }
     // A file cut short still has a header that promises more pages than it holds.
     Statement pc(c, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()");
     pc.Step();
@@ -135,20 +162,57 @@ std::unique_ptr<Database> Database::Open(const std::string& path, Access access)
                                                "'.  The file is damaged: it is shorter than its "
                                                "header says (it may have been cut short).");
   } catch (const Failure& f) {
-    if (f.number() == engine::kRecordLocked)
+    // A reader kept waiting is told the file is busy; a program that must write cannot start.
+    if (f.number() == engine::kRecordLocked && access != Access::ReadOnly)
       throw Failure(engine::kFileInUse, "Could not use '" + path + "'; file already in use.");
     throw;
   }
   return db;
 }
 
+namespace {
+
+// Refuses whatever would change the file: writes, schema changes and pragmas that set a value
+// anywhere but in the temporary database.
+int TempOnly(void*, int action, const char* a1, const char* a2, const char* dbName, const char*) {
+  const bool temp = dbName && std::string_view(dbName) == "temp";
+  switch (action) {
+    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE: case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW: case SQLITE_DROP_TABLE: case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX: case SQLITE_ANALYZE: case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
+      // The engine's own bookkeeping of the temporary schema is named sqlite_temp_master.
+      return temp || (a1 && std::string_view(a1) == "sqlite_temp_master") ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_PRAGMA:
+      return a2 == nullptr || temp ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_ATTACH: case SQLITE_DETACH:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+}  // namespace
+
+void Database::AllowTemporaryTables() {
+  if (access_ != Access::ReadOnly) return;
+  conn_->Exec("PRAGMA query_only = OFF");
+  sqlite3_set_authorizer(conn_->handle(), &TempOnly, nullptr);
+}
+
 bool Database::TryExclusive() {
   if (access_ == Access::Exclusive) return true;
-  return presence_->TryExclusive();
+  return presence_ && presence_->TryExclusive();
+}
+
+Failure Database::NotExclusive(Failure inUse) const {
+  if (presence_ && presence_->readOnly()) return ReadOnlyPresenceFailure(presence_->path());
+  return inUse;
 }
 
 void Database::EndExclusive() {
-  if (access_ == Access::Exclusive) return;
+  if (access_ == Access::Exclusive || !presence_) return;
   presence_->TryShared();  // a holder of the exclusive lock can always step down
 }
 

@@ -31,19 +31,28 @@ std::vector<StoredField> ReadFields(Connection& conn, std::string_view table);
 
 class Database {
  public:
-  enum class Access { Shared, Exclusive };
+  // ReadOnly: as Shared, but nothing can be written through the connection (the export).  It
+  // still rolls back a transaction that a crashed program left in the journal, which only brings
+  // back the last saved state, and it may read without a presence file where the user may not
+  // create one.
+  enum class Access { Shared, Exclusive, ReadOnly };
 
   // Creates a new empty database file (failure when it cannot be written).
   static void Create(const std::string& path);
   // Opens an existing file read-write.  Shared: waits briefly for another program's exclusive
   // work, then fails with 3045 ("file already in use").  Exclusive: fails with 3196 while any
   // other program has the file open.  3049 for a file that is not a database or is damaged.
+  // Symbolic links in the path are followed: the file and its presence lock are those of the
+  // link's target, so two paths to one file share one lock.
   static std::unique_ptr<Database> Open(const std::string& path, Access access = Access::Shared);
+  // A ReadOnly connection that may build temporary tables (the report run's work table): the
+  // file itself stays unwritable, every change to anything but "temp" being refused.
+  void AllowTemporaryTables();
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return path_; }  // the file itself, links resolved
   Access GetAccess() const { return access_; }
   Connection& Conn() { return *conn_; }
   std::shared_ptr<Connection> SharedConn() const { return conn_; }
@@ -52,6 +61,9 @@ class Database {
   // file open; the lock then stays exclusive until EndExclusive.
   bool TryExclusive();
   void EndExclusive();
+  // Why TryExclusive failed when no other program is to blame: this user may only read the
+  // presence file.  Otherwise the "in use" failure given.
+  Failure NotExclusive(Failure inUse) const;
 
   // Runs a statement (in a writing transaction unless one is open); returns the records changed.
   long Execute(std::string_view sql, const Params& params = {});

@@ -12,6 +12,9 @@ namespace vlx::db {
 
 namespace {
 std::atomic<int> gBusyTimeoutMs{5000};
+// Some tens of seconds of steady work here (fifty million steps take about half a second).
+std::atomic<std::int64_t> gStatementBudget{4'000'000};
+constexpr int kStepsPerCall = 1000;
 
 // The text between the first pair of quotes or after the last ": " of a SQLite message.
 std::string NameIn(std::string_view message) {
@@ -19,10 +22,19 @@ std::string NameIn(std::string_view message) {
   if (colon == std::string_view::npos) return std::string(message);
   return std::string(message.substr(colon + 2));
 }
+// A read kept waiting by another program's write: nothing was to be updated.
+Failure BusyReading(const std::string& path) {
+  return Failure(engine::kRecordLocked, "The database '" + path + "' is busy: another program is "
+                                        "saving changes to it.  Nothing could be read; try again "
+                                        "in a moment.");
+}
+
 }  // namespace
 
 void SetBusyTimeout(int milliseconds) { gBusyTimeoutMs = milliseconds < 0 ? 0 : milliseconds; }
 int BusyTimeout() { return gBusyTimeoutMs; }
+void SetStatementBudget(std::int64_t thousands) { gStatementBudget = thousands < 1 ? 1 : thousands; }
+std::int64_t StatementBudget() { return gStatementBudget; }
 
 std::string Quote(std::string_view identifier) {
   std::string q = "\"";
@@ -49,12 +61,22 @@ Failure MapSqliteError(int rc, int extended, std::string_view message, std::stri
                                         "'.  It may not be a database that Veltrix recognizes, "
                                         "or the file may be corrupt.  (" + msg + ")");
     case SQLITE_READONLY:
+      if (extended == SQLITE_READONLY_ROLLBACK)
+        return Failure(kReadOnly, "A program that stopped while saving left unfinished changes in "
+                                  "the journal of '" + file + "', and they cannot be undone "
+                                  "without permission to write the file.  Open the database "
+                                  "once as a user who may change it.  (" + msg + ")");
       return Failure(kReadOnly, "Cannot update.  Database or object is read-only.  (" + msg + ")");
     case SQLITE_CANTOPEN:
       return Failure(kCannotOpenFile, "Cannot open the file '" + file +
                                           "'.  The folder may be read-only, or you may not have "
                                           "permission to use it.  (" + msg + ")");
     case SQLITE_FULL: return Failure(kDiskFull, "Not enough space on disk.");
+    case SQLITE_INTERRUPT:
+      return Failure(kQueryTooLong,
+                     "A query on '" + file + "' was stopped: it ran far longer than any query of "
+                     "Veltrix needs.  The file may be damaged or may have been changed by another "
+                     "program; run Database Repair (File menu).");
     case SQLITE_IOERR: return Failure(kDiskIo, "Disk or network error.  (" + msg + ")");
     case SQLITE_CONSTRAINT:
       if (extended == SQLITE_CONSTRAINT_PRIMARYKEY || extended == SQLITE_CONSTRAINT_UNIQUE ||
@@ -115,6 +137,18 @@ Connection::Connection(const std::string& path, int flags) : path_(path) {
     db_ = nullptr;
     throw f;
   }
+  // The file may come from anywhere: its schema runs no views, triggers or functions with side
+  // effects, cannot be rewritten through SQL, and no statement runs unbounded.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_progress_handler(db_, kStepsPerCall, &Connection::Progress, this);
+}
+
+int Connection::Progress(void* self) {
+  auto* c = static_cast<Connection*>(self);
+  return ++c->budgetUsed_ > gStatementBudget ? 1 : 0;
 }
 
 Connection::~Connection() {
@@ -155,6 +189,7 @@ void Connection::Throw(int rc, std::string_view what) const { throw Error(rc, wh
 
 void Connection::Exec(std::string_view sql) {
   std::string s(sql);
+  StartBudget();
   int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Throw(rc);
 }
@@ -169,6 +204,8 @@ std::int64_t Connection::TotalChanges() const { return sqlite3_total_changes64(d
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), int(sql.size()), &stmt_, &tail);
+  // Preparing only reads (the file's table definitions).
+  if ((rc & 0xff) == SQLITE_BUSY) throw BusyReading(conn.path());
   if (rc != SQLITE_OK) conn.Throw(rc);
   // One statement at a time: text after it is refused rather than silently dropped or run.
   std::string_view rest(tail, std::size_t(sql.data() + sql.size() - tail));
@@ -209,9 +246,14 @@ void Statement::Bind(int index, const Raw& v) {
 }
 
 bool Statement::Step() {
+  conn_->StartBudget();
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
+  if ((rc & 0xff) == SQLITE_BUSY && sqlite3_stmt_readonly(stmt_)) {
+    sqlite3_reset(stmt_);
+    throw BusyReading(conn_->path());
+  }
   Failure f = conn_->Error(rc);
   sqlite3_reset(stmt_);
   throw f;

@@ -46,12 +46,20 @@ inline constexpr long kNumericOverflow = 3349;
 inline constexpr long kOpenedExclusively = 3356;
 inline constexpr long kObjectInvalid = 3420;
 inline constexpr long kConversionError = 3421;
+// Not the old engine's: a statement stopped by the statement budget.
+inline constexpr long kQueryTooLong = 3500;
 }  // namespace engine
 
 // How long a statement waits for another program's lock before failing, in milliseconds.
 // Also bounds the wait for the presence lock when opening.  Tests shorten it.
 void SetBusyTimeout(int milliseconds);
 int BusyTimeout();
+
+// The most work one statement may do, in thousands of SQLite virtual-machine steps, before it is
+// stopped with kQueryTooLong.  Far above anything the program's own queries need; it only stops
+// a crafted or damaged file from keeping the program busy for ever.  Tests lower it.
+void SetStatementBudget(std::int64_t thousandsOfSteps);
+std::int64_t StatementBudget();
 
 class Connection;
 
@@ -123,8 +131,13 @@ class Connection {
   // failed write or commit) was rolled back, and is marked so.
   std::shared_ptr<const OuterTransaction> OpenOuter();
 
+  // Starts the statement budget afresh (each step of a statement, each Exec).
+  void StartBudget() { budgetUsed_ = 0; }
+
  private:
+  static int Progress(void* self);
   sqlite3* db_ = nullptr;
+  std::int64_t budgetUsed_ = 0;
   std::string path_;
   std::shared_ptr<OuterTransaction> outer_;  // null unless open
 };

@@ -1,6 +1,7 @@
 #include "presence_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,28 +23,78 @@ std::string SidecarPath(const std::string& databasePath) {
   return databasePath + ".ldb";
 }
 
+namespace {
+
+// Read and write for whoever may read and write the database, and always for the owner.
+mode_t WantedMode(const std::string& databasePath) {
+  struct stat st {};
+  if (databasePath.empty() || ::stat(databasePath.c_str(), &st) != 0) return 0;
+  return (st.st_mode & 0666) | 0600;
+}
+
+// "the file's owner (alice)", or "the file's owner" when the file cannot be looked at.
+std::string OwnerOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "the file's owner";
+  struct passwd* pw = ::getpwuid(st.st_uid);
+  return "the file's owner (" + (pw ? std::string(pw->pw_name) : std::to_string(st.st_uid)) + ")";
+}
+
+}  // namespace
+
+Failure ReadOnlyPresenceFailure(const std::string& sidecarPath) {
+  return Failure(engine::kCannotOpenFile,
+                 "This user may only read the file '" + sidecarPath + "' that tells other users "
+                 "the database is in use, so Veltrix cannot have the database to itself for this "
+                 "work.  Ask " + OwnerOf(sidecarPath) + " to give every user of the database permission to "
+                 "write it, or delete it while no copy of Veltrix is running.");
+}
+
 PresenceLock::PresenceLock(std::string sidecarPath, const std::string& databasePath)
     : path_(std::move(sidecarPath)) {
+  const mode_t wanted = WantedMode(databasePath);
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd_ >= 0) {
-    // Whoever may use the database must be able to open its presence file too, whatever this
-    // user's umask: it takes the database file's permissions.
-    struct stat st {};
-    if (!databasePath.empty() && ::stat(databasePath.c_str(), &st) == 0)
-      (void)::fchmod(fd_, st.st_mode & 0666);
+    // Whatever this user's umask: other users of the database must be able to open it too.
+    if (wanted) (void)::fchmod(fd_, wanted);
   } else if (errno == EEXIST) {
     fd_ = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     // A presence file of another user that we may only read still carries our shared lock;
     // only exclusive work needs to write it.
-    if (fd_ < 0 && (errno == EACCES || errno == EROFS))
+    if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
       fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+      readOnly_ = fd_ >= 0;
+    }
+    if (fd_ >= 0 && wanted) FitPermissions(databasePath);
   }
   if (fd_ < 0) {
     int e = errno;
-    throw Failure(engine::kCannotOpenFile,
-                  "Cannot open the file '" + path_ + "' that tells other users the database is "
-                  "in use (" + std::strerror(e) + ").  The folder may be read-only, or you may "
-                  "not have permission to use it.");
+    std::string what = "Cannot open the file '" + path_ + "' that tells other users the database "
+                       "is in use (" + std::strerror(e) + ").  ";
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0)
+      what += "Ask " + OwnerOf(path_) + " to give every user of the database permission to read and "
+              "write it, or delete it while no copy of Veltrix is running.";
+    else
+      what += "The folder may be read-only, or you may not have permission to use it.";
+    throw Failure(engine::kCannotOpenFile, what);
+  }
+}
+
+// A sidecar made when the database had other permissions (read-only, or none for the group)
+// keeps them; when it is ours, it follows the database now.
+void PresenceLock::FitPermissions(const std::string& databasePath) {
+  const mode_t wanted = WantedMode(databasePath);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & wanted) == wanted) return;
+  if (::fchmod(fd_, (st.st_mode & 07777) | wanted) != 0) return;
+  if (readOnly_) {
+    int rw = ::open(path_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (rw >= 0) {
+      ::close(fd_);
+      fd_ = rw;
+      readOnly_ = false;
+    }
   }
 }
 

@@ -6,14 +6,18 @@
 // closes or the process dies, so a crash leaves nothing stale.
 #include <string>
 
+#include "common/failure.h"
+
 namespace vlx::db {
 
 class PresenceLock {
  public:
   enum class State { None, Shared, Exclusive };
 
-  // Opens (creating if needed) the sidecar file; a Failure when that is impossible.  A new
-  // sidecar takes the permissions of the database file, when its path is given.
+  // Opens (creating if needed) the sidecar file; a Failure naming it when that is impossible.
+  // When the database's path is given, the sidecar lets everyone who may read the database take
+  // the shared lock and everyone who may write it the exclusive one: a new sidecar gets the
+  // database's read and write bits (and its owner's), and one of ours that lacks them gets them.
   explicit PresenceLock(std::string sidecarPath, const std::string& databasePath = {});
   ~PresenceLock();
   PresenceLock(const PresenceLock&) = delete;
@@ -28,13 +32,20 @@ class PresenceLock {
   void Release();
   State state() const { return state_; }
   const std::string& path() const { return path_; }
+  // Opened for reading only (another user's file we may not write): no exclusive lock.
+  bool readOnly() const { return readOnly_; }
 
  private:
+  void FitPermissions(const std::string& databasePath);
   bool Set(short type);
   std::string path_;
   int fd_ = -1;
+  bool readOnly_ = false;
   State state_ = State::None;
 };
+
+// Exclusive work refused because this user may only read the sidecar.
+Failure ReadOnlyPresenceFailure(const std::string& sidecarPath);
 
 // The sidecar of a database file: "Vlx1999.mdb" -> "Vlx1999.ldb", anything else + ".ldb".
 std::string SidecarPath(const std::string& databasePath);

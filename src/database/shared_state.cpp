@@ -9,6 +9,7 @@
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/settings.h"
+#include "database/file_check.h"
 #include "database/table_setup.h"
 
 namespace vlx::db {
@@ -103,6 +104,12 @@ bool OpenDatabase() {
     // One connection per program: a second would count as another user.
     CloseDatabase();
     dbMain = Database::Open(strDbFile, Database::Access::Shared);
+    try {
+      CheckFile(*dbMain);
+    } catch (const Failure&) {
+      CloseDatabase();  // nothing works on a file that is not safe to read
+      throw;
+    }
     TblSetupAll(*dbMain);
     strCompanySQL = "SELECT * FROM Company ORDER BY Name1";
     rsCompany = dbMain->OpenRecordset(strCompanySQL);

@@ -161,6 +161,30 @@ void CopyRecordByRecord(Connection& c, std::string_view t, const std::vector<Sto
   }
 }
 
+// A field the definitions do not have (a newer version's) would be dropped by the rebuild.  One
+// that holds nothing but nulls, empty texts or its default loses nothing; one that holds data
+// stops the rebuild, so that the table stays as it is.
+void RefuseToDropData(Database& db, std::string_view t) {
+  const std::vector<FieldDef> defs = LoadedDefinitions();
+  for (const StoredField& f : db.Fields(t)) {
+    bool defined = false;
+    for (const FieldDef& d : defs) defined = defined || EqualsNoCase(f.name, d.name);
+    if (defined) continue;
+    const std::string q = Quote(f.name);
+    Statement s(db.Conn(), "SELECT rowid FROM " + Quote(t) + " WHERE " + q + " IS NOT NULL AND " +
+                               q + " <> '' AND " + q + " IS NOT ? LIMIT 1");
+    s.Bind(1, f.defaultValue);
+    if (!s.Step()) continue;
+    throw Failure(engine::kReserved,
+                  "The table '" + std::string(t) + "' has a field '" + f.name + "' that this "
+                  "version of Veltrix does not know, and it holds data (record " +
+                  std::to_string(s.ColumnInt(0)) + ", perhaps others).  The file was probably "
+                  "saved by a newer version of Veltrix.  The table was left as it is so that "
+                  "nothing is lost: use the newer version, or remove the field with another tool "
+                  "if its data is not needed.");
+  }
+}
+
 void EnsureIndexes(Database& db, std::string_view t) {
   for (const auto& idx : TableIndexes(t)) {
     Statement s(db.Conn(), "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
@@ -177,8 +201,9 @@ void Rebuild(Database& db, std::string_view t, bool exists) {
   if (defs.empty())
     throw Failure(err::kInvalidCall, "There are no field definitions for the table '" + std::string(t) + "'.");
   std::string autoField = AutoNumberField(t);
+  if (exists) RefuseToDropData(db, t);
   // Creating a missing table disturbs no one; replacing one needs the file alone.
-  if (exists && !db.TryExclusive()) throw TableLocked(t);
+  if (exists && !db.TryExclusive()) throw db.NotExclusive(TableLocked(t));
   struct StepDown {
     Database& db;
     bool on;

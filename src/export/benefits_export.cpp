@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calc/employee_totals.h"
+#include "calc/per_km_rates.h"
 #include "calc/worksheet.h"
 #include "common/functions.h"
 #include "common/text.h"
@@ -89,7 +90,19 @@ const char* const kYears[2] = {"1999", "2000"};
 
 void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& companies) {
   JsonWriter w(out);
-  w.BeginObject().Key("companies").BeginArray();
+  w.BeginObject();
+  // The rates the operating cost benefits were computed with: the user's, as in the window.
+  w.Key("perKmRates").BeginObject();
+  w.Key("1999").BeginObject();
+  w.Key("standard").Float(calc::KmRateThisYear);
+  w.Key("salesperson").Float(calc::KmRateThisYearSman);
+  w.EndObject();
+  w.Key("2000").BeginObject();
+  w.Key("standard").Float(calc::KmRateNextYear);
+  w.Key("salesperson").Float(calc::KmRateNextYearSman);
+  w.EndObject();
+  w.EndObject();
+  w.Key("companies").BeginArray();
   for (const CompanyData& c : companies) {
     w.BeginObject();
     w.Key("CompanyNumber").Int(CLngX(c.company.Field("CompanyNumber")));
@@ -116,8 +129,13 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
           const bool cur = y == 0;
           w.Key(kYears[y]).BeginObject();
           w.Key("TB").Amount(calc::CalcTB(v, emp, c.company, cur));
+          // The reports print a vehicle's year only when its days in that year are above 0;
+          // another year's worksheet would show figures that no report or total counts.
           w.Key("worksheet");
-          Worksheet(w, calc::CalcTBVars(row, c.company, true, cur));
+          if (CIntX(v.Field(cur ? "DaysAvailableCur" : "DaysAvailablePlan")) > 0)
+            Worksheet(w, calc::CalcTBVars(row, c.company, true, cur));
+          else
+            w.Null();
           w.EndObject();
         }
         w.EndObject();
@@ -174,10 +192,11 @@ void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& compani
       for (int y = 0; y < 2; ++y) {
         const YearTotals& t = f.years[std::size_t(y)];
         WriteCsvRow(out, {std::to_string(CLngX(c.company.Field("CompanyNumber"))),
-                          CStrX(c.company.Field("Name1")),
+                          CsvText(CStrX(c.company.Field("Name1"))),
                           std::to_string(CLngX(emp.Field("EmployeeNumber"))),
-                          CStrX(emp.Field("Name")), CStrX(emp.Field("FileNumber")),
-                          CStrX(emp.Field("Prov")), CStrX(emp.Field("Department")), kYears[y],
+                          CsvText(CStrX(emp.Field("Name"))), CsvText(CStrX(emp.Field("FileNumber"))),
+                          CsvText(CStrX(emp.Field("Prov"))), CsvText(CStrX(emp.Field("Department"))),
+                          kYears[y],
                           dollars(t.federal), dollars(t.quebec), dollars(t.includedFederal),
                           f.isQC ? dollars(t.includedQuebec) : std::string(),
                           std::to_string(t.remaining), dollars(t.perPayFederal),
@@ -191,33 +210,87 @@ void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& compani
 
 // ---- Reading the database ---------------------------------------------------------------
 
-#include <sqlite3.h>
-
-#include <filesystem>
+#include <climits>
 #include <unordered_map>
 
-#include "database/engine.h"
-#include "database/presence_lock.h"
+#include "database/database.h"
+#include "database/file_check.h"
+#include "database/schema.h"
 #include "database/values.h"
 
 namespace vlx::exporting {
 namespace {
 
-// Every row of a query, each field decoded by the type its column declares.
+constexpr const char* kRepairAdvice =
+    "  Run Database Repair (File menu), or go back to a copy of the file saved before.";
+
+// The window brings an older structure up to date before it reads; the export may not write,
+// so it reads only tables that already have every field it needs, each of its type.  Fields of
+// a newer version are passed over.
+void CheckReadable(db::Database& db, std::string_view table) {
+  const std::vector<db::StoredField> stored = db.Fields(table);
+  for (const db::FieldDef& d : db::TableDefinition(table)) {
+    const db::StoredField* found = nullptr;
+    for (const auto& f : stored)
+      if (EqualsNoCase(f.name, d.name)) found = &f;
+    if (found && found->type == d.type) continue;
+    throw Failure(db::engine::kFieldNotFound,
+                  "The table '" + std::string(table) + "' of '" + db.Path() + "' " +
+                      (found ? "keeps the field '" + d.name + "' as " + found->declared + ", "
+                             : "has no field '" + d.name + "', ") +
+                      "as an older version of Veltrix did.  Start Veltrix once to bring the file "
+                      "up to date, then export again.");
+  }
+}
+
+Failure Damaged(const db::Database& db, std::string_view table, const db::Raw& number,
+                const std::string& field, const db::Raw& value) {
+  std::string shown = value.kind == db::Raw::Int    ? std::to_string(value.i)
+                      : value.kind == db::Raw::Real ? std::to_string(value.d)
+                      : value.kind == db::Raw::Text ? "'" + value.s + "'"
+                                                    : std::string("binary data");
+  std::string record = number.kind == db::Raw::Int ? " " + std::to_string(number.i) : "";
+  return Failure(db::engine::kNotADatabase,
+                 "The database '" + db.Path() + "' is damaged: the record" + record +
+                     " of the table '" + std::string(table) + "' has " + shown +
+                     " in the field '" + field + "', which that field cannot hold." +
+                     kRepairAdvice);
+}
+
+// Every row of a table, each field decoded by the type its column declares.  A value that its
+// field's type cannot hold (text in an amount, a number out of range, a date that is no date)
+// is damage: read as 0 it would give a wrong figure.
 template <class Sink>
-void ReadRows(db::Connection& conn, const char* sql, const std::vector<FieldValue>& params,
-              Sink&& sink) {
-  db::Statement s(conn, sql);
+void ReadRows(db::Database& db, std::string_view table, const std::string& numberField,
+              const std::string& tail, const std::vector<FieldValue>& params, Sink&& sink) {
+  db::Statement s(db.Conn(), "SELECT * FROM " + db::Quote(table) + tail);
   for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
-  std::vector<std::pair<std::string, int>> columns;
-  for (int c = 0; c < s.ColumnCount(); ++c)
-    columns.emplace_back(s.ColumnName(c), db::ParseDeclaredType(s.ColumnDeclType(c)).type);
-  db::Raw raw;
+  struct Column {
+    std::string name;
+    int type;
+  };
+  std::vector<Column> columns;
+  int numberAt = -1;
+  for (int c = 0; c < s.ColumnCount(); ++c) {
+    columns.push_back({s.ColumnName(c), db::ParseDeclaredType(s.ColumnDeclType(c)).type});
+    if (EqualsNoCase(columns.back().name, numberField)) numberAt = c;
+  }
+  db::Raw raw, number;
   while (s.Step()) {
+    if (numberAt >= 0) s.ReadColumn(numberAt, number);
     MapRow row;
     for (int c = 0; c < int(columns.size()); ++c) {
+      const Column& col = columns[std::size_t(c)];
       s.ReadColumn(c, raw);
-      row.Set(columns[std::size_t(c)].first, db::Decode(raw, columns[std::size_t(c)].second));
+      FieldValue v = db::Decode(raw, col.type);
+      if (col.type != 0 && !raw.IsNull()) {
+        try {
+          (void)db::EncodeForField(v, col.type, INT_MAX, col.name);
+        } catch (const Failure&) {
+          throw Damaged(db, table, number, col.name, raw);
+        }
+      }
+      row.Set(col.name, std::move(v));
     }
     sink(std::move(row));
   }
@@ -225,24 +298,20 @@ void ReadRows(db::Connection& conn, const char* sql, const std::vector<FieldValu
 
 }  // namespace
 
+std::unique_ptr<db::Database> OpenForReading(const std::string& path) {
+  auto db = db::Database::Open(path, db::Database::Access::ReadOnly);
+  db::CheckFile(*db);
+  for (const char* t : {"Company", "Employee", "Vehicle"}) CheckReadable(*db, t);
+  return db;
+}
+
 std::vector<CompanyData> LoadBenefitData(const std::string& path,
                                          std::optional<std::int32_t> companyNumber) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec))
-    throw Failure(db::engine::kFileNotFound, "Could not find file '" + path + "'.");
-  // Our presence keeps exclusive work (repair, rebuild) away while we read.  A folder we may
-  // not write to cannot hold the sidecar; reading is still safe under SQLite's own locks.
-  std::unique_ptr<db::PresenceLock> presence;
-  try {
-    presence = std::make_unique<db::PresenceLock>(db::SidecarPath(path), path);
-  } catch (const Failure&) {
-  }
-  if (presence && !presence->WaitShared(db::BusyTimeout()))
-    throw Failure(db::engine::kFileInUse,
-                  "The database file '" + path + "' is in use by another program.");
+  // The same opening as the program's, but nothing is written (beyond undoing what a crashed
+  // program left half-saved); our presence keeps exclusive work (repair, rebuild) away.
+  auto db = OpenForReading(path);
 
-  db::Connection conn(path, SQLITE_OPEN_READONLY);
-  conn.Exec("BEGIN");  // one consistent view of the three tables
+  db->Conn().Exec("BEGIN");  // one consistent view of the three tables
 
   std::vector<CompanyData> companies;
   std::unordered_map<std::int32_t, std::size_t> companyAt;
@@ -252,8 +321,9 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     params.push_back(FieldValue(*companyNumber));
     where = " WHERE CompanyNumber = ?";
   }
-  ReadRows(conn, ("SELECT * FROM Company" + where + " ORDER BY Name1 COLLATE VLX_NAMES, CompanyNumber").c_str(),
-           params, [&](MapRow&& row) {
+  ReadRows(*db, "Company", "CompanyNumber",
+           where + " ORDER BY Name1 COLLATE VLX_NAMES, CompanyNumber", params,
+           [&](MapRow&& row) {
              companyAt[CLngX(row.Field("CompanyNumber"))] = companies.size();
              companies.push_back({std::move(row), {}});
            });
@@ -261,18 +331,17 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     std::size_t company, employee;
   };
   std::unordered_map<std::int32_t, Where> employeeAt;
-  ReadRows(conn, ("SELECT * FROM Employee" + where + " ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber").c_str(),
-           params, [&](MapRow&& row) {
+  ReadRows(*db, "Employee", "EmployeeNumber",
+           where + " ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber", params,
+           [&](MapRow&& row) {
              auto c = companyAt.find(CLngX(row.Field("CompanyNumber")));
              if (c == companyAt.end()) return;  // an employee of no company is shown nowhere
              auto& list = companies[c->second].employees;
              employeeAt[CLngX(row.Field("EmployeeNumber"))] = {c->second, list.size()};
              list.push_back({std::move(row), {}});
            });
-  ReadRows(conn,
-           ("SELECT * FROM Vehicle" + where +
-            " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber")
-               .c_str(),
+  ReadRows(*db, "Vehicle", "VehicleNumber",
+           where + " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber",
            params, [&](MapRow&& row) {
              auto e = employeeAt.find(CLngX(row.Field("EmployeeNumber")));
              if (e == employeeAt.end()) return;
@@ -282,7 +351,7 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
                return;
              emp.vehicles.push_back(std::move(row));
            });
-  conn.Exec("COMMIT");
+  db->Conn().Exec("COMMIT");
   return companies;
 }
 

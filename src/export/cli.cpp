@@ -2,9 +2,12 @@
 
 #include <charconv>
 #include <optional>
+#include <sstream>
 
 #include "benefits_export.h"
 #include "common/failure.h"
+#include "common/interaction.h"
+#include "database/engine.h"
 
 namespace vlx::exporting {
 namespace {
@@ -15,6 +18,30 @@ constexpr const char* kUsage =
     "                                    write the taxable benefits of every employee\n"
     "                                    (of one company) to standard output\n"
     "       veltrix --help               show this text\n";
+
+// Failures reported while the export runs (the calculations report theirs under their own
+// titles and go on with 0), kept to be shown and to stop the export.
+class FailureCollector final : public FailureReporter {
+ public:
+  FailureCollector() : previous_(&GetFailureReporter()) { SetFailureReporter(this); }
+  ~FailureCollector() override { SetFailureReporter(previous_); }
+  FailureCollector(const FailureCollector&) = delete;
+  FailureCollector& operator=(const FailureCollector&) = delete;
+
+  int Report(const Failure& f, std::string_view title, std::string_view) override {
+    std::string text = f.description();
+    // Damage found while reading: say where the cure is.
+    if (f.number() == db::engine::kNotADatabase && text.find("Database Repair") == std::string::npos)
+      text += "  Run Database Repair in Veltrix (File menu).";
+    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + text + " (" +
+                      std::to_string(f.number()) + ")");
+    return 0;
+  }
+  std::vector<std::string> reports;
+
+ private:
+  FailureReporter* previous_;
+};
 
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "veltrix: " << problem << "\n";
@@ -53,21 +80,25 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
       return Usage(err, "unknown argument '" + a + "'");
     }
   }
-  std::vector<CompanyData> data;
+  // Every failure met while reading or computing is collected: one figure that could not be
+  // computed makes the whole export fail, and nothing is written, rather than a 0 in its place.
+  FailureCollector failures;
+  std::ostringstream text;
   try {
-    data = LoadBenefitData(databasePath, company);
-  } catch (const Failure& f) {
-    err << "veltrix: " << f.description() << " (" << f.number() << ")\n";
-    return 1;
-  }
-  try {
-    if (format == "csv") WriteBenefitsCsv(out, data);
-    else WriteBenefitsJson(out, data);
+    const std::vector<CompanyData> data = LoadBenefitData(databasePath, company);
+    if (company && data.empty())
+      throw Failure(3021, "There is no company number " + std::to_string(*company) + ".");
+    if (format == "csv") WriteBenefitsCsv(text, data);
+    else WriteBenefitsJson(text, data);
   } catch (const std::exception& e) {
-    out.flush();
-    err << "veltrix: the export stopped: " << e.what() << "\n";
+    failures.Report(ToFailure(e), "", "");
+  }
+  if (!failures.reports.empty()) {
+    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    err << "veltrix: no benefits were written.\n";
     return 1;
   }
+  out << text.str();
   out.flush();
   return out ? 0 : 1;
 }

@@ -214,8 +214,9 @@ TEST_F(TableSetupTest, ARecordByRecordCopyShortensTooLongTextsInsteadOfDroppingR
     cols.push_back({"Colour", "VARCHAR(10)"});
     raw.Exec("DROP TABLE Vehicle");
     raw.Exec(PlainCreateSql("Vehicle", cols));
+    // (an extra field that holds nothing: one with data stops the rebuild, tested below)
     raw.Exec("INSERT INTO Vehicle (VehicleNumber, CostType, Cost, DateAvailable, Colour) VALUES "
-             "(3, 'Mxxxx', 'not money', 'someday', 'red')");
+             "(3, 'Mxxxx', 'not money', 'someday', '')");
   }
   ASSERT_TRUE(OpenDatabase());
   CloseDatabase();

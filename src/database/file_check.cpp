@@ -1,0 +1,91 @@
+#include "file_check.h"
+
+#include "common/text.h"
+#include "database/schema.h"
+#include "database/shared_state.h"
+
+namespace vlx::db {
+
+namespace {
+
+constexpr const char* kRepairAdvice =
+    "  Run Database Repair (File menu), or go back to a copy of the file saved before.";
+
+std::vector<std::string> ProgramTables() {
+  std::vector<std::string> names = TableNames;
+  names.push_back("CVehicle");
+  names.push_back("TEMP");
+  return names;
+}
+
+Failure Unusable(const Database& db, const std::string& what) {
+  return Failure(engine::kNotADatabase, "The database '" + db.Path() + "' cannot be used: " +
+                                            what + "." + kRepairAdvice);
+}
+
+}  // namespace
+
+void CheckTableObjects(Database& db) {
+  Connection& c = db.Conn();
+  for (const std::string& t : ProgramTables()) {
+    // Anything of that name, or attached to it.
+    Statement s(c, "SELECT type, name, coalesce(sql, '') FROM sqlite_master WHERE "
+                   "(name = ?1 COLLATE NOCASE OR tbl_name = ?1 COLLATE NOCASE) AND type <> 'index'");
+    s.Bind(1, Raw::MakeText(t));
+    while (s.Step()) {
+      const std::string type = s.ColumnText(0), name = s.ColumnText(1);
+      const std::string sql = UpperCase(TrimView(s.ColumnText(2)).substr(0, 40));
+      if (type == "view")
+        throw Unusable(db, "'" + name + "' is a view, where Veltrix keeps a table; Veltrix did not "
+                           "run it");
+      if (type == "trigger")
+        throw Unusable(db, "the table '" + t + "' has a trigger '" + name + "' that Veltrix does "
+                           "not use and did not run");
+      if (type != "table") continue;
+      if (sql.rfind("CREATE VIRTUAL", 0) == 0)
+        throw Unusable(db, "'" + name + "' is a virtual table, where Veltrix keeps a plain table; "
+                           "Veltrix did not run it");
+      Statement wr(c, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = ?");
+      wr.Bind(1, Raw::MakeText(name));
+      if (wr.Step() && wr.ColumnInt(0) != 0)
+        throw Unusable(db, "the table '" + name + "' is stored without record numbers (WITHOUT "
+                           "ROWID)");
+      Statement hidden(c, "SELECT name FROM pragma_table_xinfo(?) WHERE hidden <> 0");
+      hidden.Bind(1, Raw::MakeText(name));
+      if (hidden.Step())
+        throw Unusable(db, "the field '" + hidden.ColumnText(0) + "' of the table '" + name +
+                           "' is computed by the file, not stored; Veltrix did not compute it");
+    }
+  }
+}
+
+void CheckRecordNumbers(Database& db) {
+  static const char* const kNumbers[] = {"CompanyNumber", "EmployeeNumber", "VehicleNumber",
+                                         "CurrentEmployeeNumber", "CurrentVehicleNumber"};
+  for (const std::string& t : TableNames) {
+    if (!db.TableExists(t)) continue;
+    for (const StoredField& f : db.Fields(t)) {
+      bool isNumber = false;
+      for (const char* n : kNumbers) isNumber = isNumber || EqualsNoCase(f.name, n);
+      if (!isNumber) continue;
+      const std::string q = Quote(f.name);
+      // "+ 0" reads numeric text as the number the program would take from it.
+      Statement s(db.Conn(), "SELECT rowid, " + q + " FROM " + Quote(t) + " WHERE " + q +
+                                 " IS NOT NULL AND (" + q + " + 0 < -2147483648 OR " + q +
+                                 " + 0 > 2147483647) LIMIT 1");
+      if (!s.Step()) continue;
+      throw Failure(engine::kNotADatabase,
+                    "The database '" + db.Path() + "' is damaged: the record " +
+                        std::to_string(s.ColumnInt(0)) + " of the table '" + t + "' has " +
+                        s.ColumnText(1) + " in the field '" + f.name + "', a number too large "
+                        "for a record number." + kRepairAdvice);
+    }
+  }
+}
+
+void CheckFile(Database& db) {
+  CheckTableObjects(db);
+  CheckRecordNumbers(db);
+}
+
+}  // namespace vlx::db
