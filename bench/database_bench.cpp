@@ -2,13 +2,16 @@
 // the same rows.  Figures only; nothing here asserts a time.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "database/file_repair.h"
 #include "database/recordset.h"
 #include "database/table_setup.h"
 
@@ -155,5 +158,59 @@ void BM_EmployeeCursorOpenAndWalk(benchmark::State& state) {
   state.counters["x_raw"] = cursorSeconds / rawSeconds;
 }
 BENCHMARK(BM_EmployeeCursorOpenAndWalk)->Unit(benchmark::kMillisecond);
+
+// Compaction of the 10,000-employee, 30,000-vehicle file (VACUUM INTO, flush, check, backup,
+// rename, flush of the folder) beside the stock sqlite3 shell's bare VACUUM INTO of the same
+// file, each on a fresh copy in the same iteration.
+extern "C" char** environ;
+
+bool ShellVacuumInto(const std::string& from, const std::string& to) {
+  std::string sql = "VACUUM INTO '" + to + "'";  // our own temporary path: no quote in it
+  const char* argv[] = {"sqlite3", from.c_str(), sql.c_str(), nullptr};
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "sqlite3", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return false;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_CompactFile(benchmark::State& state) {
+  char tmpl[] = "/tmp/vlxbench-compact-XXXXXX";
+  std::string folder = ::mkdtemp(tmpl);
+  std::string ours = folder + "/Vlx1999.mdb", shellIn = folder + "/shell.mdb",
+              shellOut = folder + "/shell-out.mdb";
+  namespace fs = std::filesystem;
+  double oursSeconds = 0, shellSeconds = 0;
+  bool shellOk = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(File().path(), ours, fs::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    CompactFile(ours);
+    auto t1 = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    fs::copy_file(File().path(), shellIn, fs::copy_options::overwrite_existing);
+    fs::remove(shellOut);
+    auto t2 = std::chrono::steady_clock::now();
+    shellOk = ShellVacuumInto(shellIn, shellOut) && shellOk;
+    auto t3 = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
+    shellSeconds += std::chrono::duration<double>(t3 - t2).count();
+  }
+  state.counters["MB"] = double(fs::file_size(File().path())) / 1e6;
+  if (shellOk) {
+    state.counters["sqlite3_shell_ms"] = 1000.0 * shellSeconds / double(state.iterations());
+    // Our compaction's time over the shell's bare VACUUM INTO (which also starts a process).
+    state.counters["x_shell"] = oursSeconds / shellSeconds;
+  } else {
+    state.SetLabel("the sqlite3 shell could not be run");
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+}
+BENCHMARK(BM_CompactFile)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -8,16 +8,21 @@
 
 #include "common/locale.h"
 #include "common/settings.h"
+#include "database/repair_cli.h"
 #include "database/shared_state.h"
 #include "editors/editors.h"
-#include "reports/report_cli.h"
+#include "import/import_cli.h"
+#include "import/import_window.h"
 #include "reports/company_report.h"
+#include "reports/employee_report.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
+#include "reports/report_cli.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
 #include "shell/qt_settings.h"
+#include "shell/repair.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +30,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (vlx::reports::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
+    if (vlx::import::IsImportCommand(args)) return vlx::import::RunImportCommand(args, db, std::cout, std::cerr);
+    if (vlx::db::IsMaintenanceCommand(args)) return vlx::db::RunMaintenance(args, db, std::cerr);
     return vlx::reports::RunCommandLine(args, db, std::cout, std::cerr);
   }
 
@@ -50,9 +57,12 @@ int main(int argc, char** argv) {
     if (running.lock) running.lock->unlock();
   };
   vlx::editors::RegisterEditors();
+  vlx::import::RegisterImport();
   vlx::reports::RegisterReportOutput();
+  vlx::shell::RegisterRepairWindow();
   vlx::reports::PrintReports::Register();
   vlx::reports::RegisterCompanyReports();
+  vlx::reports::RegisterEmployeeReports();
   running = vlx::shell::Main();
   if (!running.main) return 0;
   int code = app.exec();

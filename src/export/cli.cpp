@@ -14,9 +14,24 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: veltrix                      start the program\n"
+    "       veltrix companies            list the companies: number, file number, name,\n"
+    "                                    province, employees\n"
+    "       veltrix report --company NUMBER|all [--year 1999|2000]\n"
+    "                      [--reports summary,list,payperiod,gst,qst]\n"
+    "                      [--detail [--employee NUMBER] [--quebec both|federal|quebec]\n"
+    "                                [--election-forms]]\n"
+    "                      [--entry-form [--employee NUMBER] [--blank]]\n"
+    "                      [--combined] [--sort name|file|prov|dept] [--prov XX] [--dept TEXT]\n"
+    "                      (--pdf FILE | --out-dir DIR)\n"
+    "                                    print reports to PDF: with --out-dir one file per\n"
+    "                                    company, with --pdf all companies in one file\n"
     "       veltrix benefits [--company NUMBER] [--format json|csv]\n"
     "                                    write the taxable benefits of every employee\n"
     "                                    (of one company) to standard output\n"
+    "       veltrix import FOLDER [--1999 real|planning] [--2000]\n"
+    "                                    add the DOS edition's data in FOLDER\n"
+    "       veltrix repair               repair, compact and check the database\n"
+    "       veltrix compact              compact the database\n"
     "       veltrix --help               show this text\n";
 
 // Failures reported while the export runs (the calculations report theirs under their own
@@ -52,6 +67,8 @@ int Usage(std::ostream& err, const std::string& problem) {
 }  // namespace
 
 bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
+
+std::string_view UsageText() { return kUsage; }
 
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err) {

@@ -25,6 +25,7 @@
 #include "export/benefits_export.h"
 #include "export/cli.h"
 #include "reports/company_report.h"
+#include "reports/employee_report.h"
 #include "reports/painter_target.h"
 #include "reports/print.h"
 #include "reports/report_registry.h"
@@ -38,27 +39,9 @@ namespace fs = std::filesystem;
 
 PrintTarget* gOverride = nullptr;
 
-constexpr const char* kUsage =
-    "Usage: veltrix                      start the program\n"
-    "       veltrix companies            list the companies: number, file number, name,\n"
-    "                                    province, employees\n"
-    "       veltrix report --company NUMBER|all [--year 1999|2000]\n"
-    "                      [--reports summary,list,payperiod,gst,qst]\n"
-    "                      [--detail [--employee NUMBER] [--quebec both|federal|quebec]\n"
-    "                                [--election-forms]]\n"
-    "                      [--entry-form [--employee NUMBER] [--blank]]\n"
-    "                      [--combined] [--sort name|file|prov|dept] [--prov XX] [--dept TEXT]\n"
-    "                      (--pdf FILE | --out-dir DIR)\n"
-    "                                    print reports to PDF: with --out-dir one file per\n"
-    "                                    company, with --pdf all in one file\n"
-    "       veltrix benefits [--company NUMBER] [--format json|csv]\n"
-    "                                    write the taxable benefits of every employee\n"
-    "                                    (of one company) to standard output\n"
-    "       veltrix --help               show this text\n";
-
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "veltrix: " << problem << "\n";
-  err << kUsage;
+  err << exporting::UsageText();
   return 2;
 }
 
@@ -347,6 +330,7 @@ int Companies(const std::string& databasePath, std::ostream& out, std::ostream& 
 int Report(const Options& o, const std::string& databasePath, std::ostream& err) {
   auto app = MakeApplication();
   RegisterCompanyReports();
+  RegisterEmployeeReports();
   FailureCollector failures;
   CliPrompter prompter(err);
   auto fail = [&](const std::string& why) {
@@ -496,7 +480,8 @@ bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty();
 
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h") return Usage(err, "");
+  if (args.empty() || (args[0] != "companies" && args[0] != "report" && args[0] != "benefits"))
+    return exporting::RunCommandLine(args, databasePath, out, err);  // usage, other commands
   // The user's settings store, as the window reads it.
   shell::QtSettingsStore settings;
   struct Restore {
@@ -514,21 +499,19 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     if (std::string problem = ParseReport(args, o); !problem.empty()) return Usage(err, problem);
     return Report(o, databasePath, err);
   }
-  if (args[0] == "benefits") {
-    FailureCollector failures;
-    CliPrompter prompter(err);
-    try {
-      ReadSettings(databasePath);
-    } catch (const std::exception& e) {
-      failures.Report(ToFailure(e), "", "");
-    }
-    if (!failures.reports.empty()) {
-      for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
-      return 1;
-    }
-    return exporting::RunCommandLine(args, databasePath, out, err);
+  // The benefit export, with the rates the window would use.
+  FailureCollector failures;
+  CliPrompter prompter(err);
+  try {
+    ReadSettings(databasePath);
+  } catch (const std::exception& e) {
+    failures.Report(ToFailure(e), "", "");
   }
-  return Usage(err, "unknown command '" + args[0] + "'");
+  if (!failures.reports.empty()) {
+    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    return 1;
+  }
+  return exporting::RunCommandLine(args, databasePath, out, err);
 }
 
 }  // namespace vlx::reports

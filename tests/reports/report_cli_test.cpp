@@ -196,6 +196,61 @@ TEST_F(ReportCli, TheDatabaseFileIsOnlyRead) {
   EXPECT_EQ(hash(), before);
 }
 
+struct EmployeeCase {
+  const char* name;
+  std::vector<std::string> options;  // "{bea}" stands for Bea's number
+  std::vector<std::string> inOrder;  // texts found in this order
+  std::vector<std::string> absent;
+  std::string counted;
+  int count;
+};
+void PrintTo(const EmployeeCase& c, std::ostream* os) { *os << c.name; }
+class ReportCliEmployee : public ReportCli, public ::testing::WithParamInterface<EmployeeCase> {};
+
+TEST_P(ReportCliEmployee, PrintsTheFormsTheWindowWould) {
+  const EmployeeCase& c = GetParam();
+  const std::string pdf = File("employee.pdf");
+  std::vector<std::string> args{"report", "--company", std::to_string(acme_), "--pdf", pdf};
+  for (std::string o : c.options) args.push_back(o == "{bea}" ? std::to_string(bea_) : o);
+  const Result r = Run(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = test::PdfLayoutText(pdf);
+  std::size_t at = 0;
+  for (const std::string& t : c.inOrder) {
+    const std::size_t found = text.find(t, at);
+    ASSERT_NE(found, std::string::npos) << t << " after " << at << " in\n" << text;
+    at = found + 1;
+  }
+  for (const std::string& t : c.absent) EXPECT_EQ(text.find(t), std::string::npos) << t << " in\n" << text;
+  int n = 0;
+  for (std::size_t p = text.find(c.counted); p != std::string::npos; p = text.find(c.counted, p + 1)) ++n;
+  EXPECT_EQ(n, c.count) << c.counted << " in\n" << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportCliEmployee,
+    ::testing::Values(
+        EmployeeCase{"DetailOfAQuebecEmployeeBothJurisdictions",
+                     {"--detail", "--employee", "{bea}", "--quebec", "both"},
+                     {"Federal Automobile Taxable Benefit Calculation", "Bea",
+                      "Provincial Automobile Taxable Benefit Calculation", "Bea"},
+                     {"Ann"}, "Taxation Year 1999", 2},
+        EmployeeCase{"DetailQuebecOnlyForTheCompany",
+                     {"--detail", "--quebec", "quebec"},
+                     {"Provincial Automobile Taxable Benefit Calculation", "Bea"},
+                     {"Federal Automobile", "Ann"}, "Taxable Benefit Calculation", 1},
+        EmployeeCase{"DetailFederalFor2000", {"--detail", "--year", "2000"},
+                     {"Federal Automobile Taxable Benefit Calculation", "Ann",
+                      "Federal Automobile Taxable Benefit Calculation", "Bea",
+                      "Provincial Automobile Taxable Benefit Calculation", "Bea"},
+                     {"Taxation Year 1999"}, "Taxable Benefit Calculation", 3},
+        EmployeeCase{"EntryFormsOfTheCompany", {"--entry-form"},
+                     {"Automobile Taxable Benefit Input Form", "Ann", "Automobile Taxable Benefit Input Form", "Bea"},
+                     {"Calculation"}, "Input Form", 2},
+        EmployeeCase{"OneBlankEntryForm", {"--entry-form", "--blank"},
+                     {"Automobile Taxable Benefit Input Form"}, {"Ann", "Bea", "Acme"}, "Input Form", 1}),
+    [](const ::testing::TestParamInfo<EmployeeCase>& info) { return std::string(info.param.name); });
+
 struct Failing {
   const char* name;
   std::vector<std::string> args;  // "{acme}" stands for Acme's number; the output is "{out}"

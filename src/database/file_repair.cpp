@@ -1,0 +1,285 @@
+#include "file_repair.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <optional>
+
+#include "common/failure.h"
+#include "common/text.h"
+#include "database/engine.h"
+#include "database/file_ops.h"
+#include "database/presence_lock.h"
+#include "database/raw_sqlite.h"
+#include "database/salvage.h"
+
+namespace vlx::db {
+
+using namespace detail;
+
+namespace {
+
+// A backup being written: renamed to the backup's name once complete.
+constexpr std::string_view kBackupWorkName = "_TEMP.BAK";
+// The damaged file's readable copy that a repair reads from.
+constexpr std::string_view kDamagedCopyName = "_TEMP.DMG";
+
+// The presence lock held exclusively for the whole operation.
+class ExclusiveUse {
+ public:
+  explicit ExclusiveUse(const std::string& path) : lock_(SidecarPath(path), path) {
+    if (!lock_.TryExclusive())
+      throw Failure(engine::kDatabaseInUse,
+                    "The database '" + path + "' is already in use by another person or process.  "
+                    "Before you can complete this operation, close the database.");
+  }
+
+ private:
+  PresenceLock lock_;
+};
+
+// Per table: the count of records, used to check a copy.
+std::map<std::string, std::int64_t> CountRecords(RawConn& c) {
+  std::map<std::string, std::int64_t> counts;
+  std::vector<std::string> tables;
+  {
+    RawStmt s(c, "SELECT name FROM sqlite_master WHERE type = 'table'");
+    s.Require();
+    while (s.Next()) tables.push_back(s.Text(0));
+  }
+  for (const auto& t : tables) {
+    RawStmt s(c, "SELECT count(*) FROM " + Quote(t));
+    s.Require();
+    s.Next();
+    counts[t] = s.Int(0);
+  }
+  return counts;
+}
+
+std::vector<std::string> IntegrityProblems(RawConn& c, std::size_t max) {
+  std::vector<std::string> problems;
+  RawStmt s(c, "PRAGMA integrity_check(" + std::to_string(max) + ")");
+  if (s.prepared() != SQLITE_OK) {
+    if (!IsDamage(s.prepared())) s.Require();
+    problems.push_back(sqlite3_errmsg(c.h()));
+    return problems;
+  }
+  for (;;) {
+    int rc = s.Step();
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      if (!IsDamage(rc)) throw c.Error(rc);
+      problems.push_back(sqlite3_errmsg(c.h()));
+      break;
+    }
+    std::string line = s.Text(0);
+    if (line != "ok") problems.push_back(line);
+  }
+  return problems;
+}
+
+// A new file holds exactly what it should: sound, and with the records expected per table.
+void CheckCopy(const std::string& work, const std::map<std::string, std::int64_t>& expected) {
+  RawConn c(work, SQLITE_OPEN_READONLY);
+  auto problems = IntegrityProblems(c, 5);
+  if (!problems.empty())
+    throw Failure(engine::kDiskIo, "The new copy of the database '" + work +
+                                       "' did not pass its check (" + problems.front() + ").");
+  if (CountRecords(c) != expected)
+    throw Failure(engine::kDiskIo, "The new copy of the database '" + work +
+                                       "' does not hold the same number of records.");
+}
+
+// Puts the checked work file in place of the database by an atomic rename.  The previous file
+// is first given the backup's name as a second name (or copied, where the file system has no
+// links), so the database's own name never points at anything incomplete or nothing.
+std::string ReplaceWith(const std::string& path, const std::string& work, bool keepBackup) {
+  std::string folder = FolderOf(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
+  // Others who share the file must keep their access to it.
+  if (::chmod(work.c_str(), st.st_mode & 07777) != 0) throw FileFailure("Cannot set the permissions of", work, errno);
+  if (::chown(work.c_str(), st.st_uid, st.st_gid) != 0) (void)::chown(work.c_str(), uid_t(-1), st.st_gid);
+  SyncFile(work);
+
+  std::string backup;
+  if (keepBackup) {
+    std::string pending = folder + "/" + std::string(kBackupWorkName);
+    RemoveIfThere(pending);
+    if (::link(path.c_str(), pending.c_str()) != 0) {
+      int e = errno;
+      if (e != EPERM && e != ENOTSUP && e != EXDEV && e != EMLINK && e != ENOSYS)
+        throw FileFailure("Cannot keep a backup of", path, e);
+      CopyBytes(path, pending, st.st_mode);
+    }
+    backup = BackupPath(path);
+    if (::rename(pending.c_str(), backup.c_str()) != 0) {
+      int e = errno;
+      ::unlink(pending.c_str());
+      throw FileFailure("Cannot keep a backup of", path, e);
+    }
+  }
+  // A journal beside the file would be played back into the new file by the next reader.
+  if (Exists(path + "-journal"))
+    throw Failure(engine::kDiskIo, "The database '" + path + "' has an unfinished transaction "
+                                   "('" + path + "-journal'); it was not replaced.");
+  if (::rename(work.c_str(), path.c_str()) != 0) throw FileFailure("Cannot replace", path, errno);
+  SyncFolder(folder);
+  return backup;
+}
+
+// The header promises page_count pages; a file cut short has fewer.
+std::optional<std::string> ShortFile(RawConn& c, const std::string& path) {
+  std::int64_t promised = PragmaInt(c, "page_count") * PragmaInt(c, "page_size");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && st.st_size < promised)
+    return "The file is " + std::to_string(st.st_size) + " bytes long; its header says " +
+           std::to_string(promised) + ".";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string WorkFilePath(const std::string& databasePath) {
+  return FolderOf(databasePath) + "/" + std::string(kWorkFileName);
+}
+
+std::string BackupPath(const std::string& databasePath) {
+  std::string_view p = databasePath;
+  if (p.size() > 4 && EqualsNoCase(p.substr(p.size() - 4), ".mdb"))
+    return std::string(p.substr(0, p.size() - 4)) + ".bak";
+  return databasePath + ".bak";
+}
+
+void RemoveLeftovers(const std::string& databasePath) {
+  std::string work = WorkFilePath(databasePath);
+  // The journal first: a stale one would be played back into a new work file.
+  RemoveIfThere(work + "-journal");
+  RemoveIfThere(work);
+  RemoveIfThere(FolderOf(databasePath) + "/" + std::string(kBackupWorkName));
+  RemoveIfThere(FolderOf(databasePath) + "/" + std::string(kDamagedCopyName));
+}
+
+std::vector<std::string> CheckFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw Failure(engine::kFileNotFound, "Could not find file '" + path + "'.");
+  if (st.st_size == 0) throw NotADatabase(path, "The file is empty.");
+  auto conn = OpenDamaged(path);
+  RawConn& c = *conn;
+  bool complete = false;
+  ReadSchema(c, complete);
+  std::vector<std::string> problems;
+  if (!complete) problems.push_back("The list of tables cannot be read.");
+  if (auto s = ShortFile(c, path)) problems.push_back(*s);
+  for (auto& p : IntegrityProblems(c, 20)) problems.push_back(std::move(p));
+  return problems;
+}
+
+RepairOutcome RepairFile(const std::string& path, bool keepBackup) {
+  ExclusiveUse use(path);
+  RemoveLeftovers(path);
+  RepairOutcome out;
+  std::string work = WorkFilePath(path);
+  // The salvage reads a copy cut to whole pages: a page cut short would otherwise show records
+  // whose ends read as zeros, wrong without any error.
+  std::string copy = FolderOf(path) + "/" + std::string(kDamagedCopyName);
+  bool headerRebuilt = false;
+  try {
+    out.problems = CheckFile(path);
+  } catch (const Failure& f) {
+    if (f.number() != engine::kNotADatabase || !CopyWithNewHeader(path, copy)) throw;
+    out.problems = {"The file's header is damaged."};
+    headerRebuilt = true;
+  }
+  if (out.problems.empty()) return out;
+  out.damaged = true;
+
+  try {
+    std::map<std::string, std::int64_t> expected;
+    {
+      struct stat st {};
+      if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
+      std::int64_t pageSize = HeaderPageSize(path);
+      if (!headerRebuilt)
+        CopyBytes(path, copy, 0600, pageSize ? st.st_size / pageSize * pageSize : st.st_size);
+      auto conn = OpenDamaged(copy);
+      RawConn& src = *conn;
+      bool complete = false;
+      std::vector<SchemaEntry> schema = ReadSchema(src, complete);
+      bool anyTable = false;
+      for (const auto& e : schema) anyTable = anyTable || e.type == "table";
+      if (!anyTable)
+        throw CannotRepair(path, "The list of its tables cannot be read (" + out.problems.front() + ").");
+      HeaderValues header;
+      header.pageSize = PragmaInt(src, "page_size");
+      header.applicationId = PragmaInt(src, "application_id");
+      header.userVersion = PragmaInt(src, "user_version");
+      Salvage(src, work, schema, header, out);
+      if (out.saved == 0 && out.unreadable > 0)
+        throw CannotRepair(path, "None of its records can be read.");
+    }
+    {
+      RawConn dst(work, SQLITE_OPEN_READONLY);
+      expected = CountRecords(dst);
+    }
+    SyncFile(work);
+    CheckCopy(work, expected);
+    ::unlink(copy.c_str());
+    out.backup = ReplaceWith(path, work, keepBackup);
+  } catch (...) {
+    ::unlink(copy.c_str());
+    ::unlink(work.c_str());
+    throw;
+  }
+  return out;
+}
+
+CompactOutcome CompactFile(const std::string& path, bool keepBackup) {
+  ExclusiveUse use(path);
+  RemoveLeftovers(path);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw Failure(engine::kFileNotFound, "Could not find file '" + path + "'.");
+  CompactOutcome out;
+  out.sizeBefore = st.st_size;
+  std::string work = WorkFilePath(path);
+  try {
+    // Holding the write lock keeps anyone outside the program (a sqlite3 shell) from changing
+    // the file between the copy and the replacement.
+    RawConn guard(path, SQLITE_OPEN_READWRITE);
+    try {
+      guard.Exec("BEGIN IMMEDIATE");
+    } catch (const Failure& f) {
+      if (f.number() == engine::kRecordLocked)
+        throw Failure(engine::kOpenedExclusively,
+                      "The database '" + path + "' is in use by another program.");
+      throw;
+    }
+    std::map<std::string, std::int64_t> expected;
+    {
+      RawConn src(path, SQLITE_OPEN_READONLY);
+      expected = CountRecords(src);
+      RawStmt v(src, "VACUUM INTO ?");
+      v.Require();
+      v.BindText(1, work);
+      v.Next();
+    }
+    SyncFile(work);
+    CheckCopy(work, expected);
+    out.backup = ReplaceWith(path, work, keepBackup);
+    guard.Exec("ROLLBACK");
+  } catch (...) {
+    ::unlink(work.c_str());
+    throw;
+  }
+  if (::stat(path.c_str(), &st) == 0) out.sizeAfter = st.st_size;
+  return out;
+}
+
+}  // namespace vlx::db
+

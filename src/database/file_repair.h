@@ -1,0 +1,52 @@
+#pragma once
+// The two operations that rewrite the whole database file: repair (check the file; when it is
+// damaged, copy every record that can still be read into a fresh file of the same structure)
+// and compaction (VACUUM INTO a work file).  Either way the new file is written beside the old
+// one, flushed to disk and checked, and only then renamed over it; the old file stays as a
+// backup.  At no moment is the data only in a file that is not complete.
+//
+// Both need the file alone: they take the presence lock exclusively and fail with 3196 while
+// another program has the file open.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vlx::db {
+
+inline constexpr std::string_view kWorkFileName = "_TEMP.MDB";
+
+// "<folder>/_TEMP.MDB": where the new file is built.
+std::string WorkFilePath(const std::string& databasePath);
+// "<folder>/Vlx1999.bak" for "<folder>/Vlx1999.mdb" (anything else: + ".bak").
+std::string BackupPath(const std::string& databasePath);
+
+struct RepairOutcome {
+  bool damaged = false;     // the check found damage and the file was rebuilt
+  long saved = 0;           // records copied into the rebuilt file
+  long unreadable = 0;      // record numbers that fell on damaged parts of the file
+  std::vector<std::string> problems;  // what the check found (the first few)
+  std::string backup;       // the previous file, when the file was replaced
+};
+
+struct CompactOutcome {
+  std::int64_t sizeBefore = 0, sizeAfter = 0;
+  std::string backup;  // empty when no backup was asked for
+};
+
+// What is wrong with the file: the problems PRAGMA integrity_check reports, and a file shorter
+// than its header says.  Empty for a sound file.  3049 for a file that is not a database.
+std::vector<std::string> CheckFile(const std::string& path);
+
+// A sound file is left as it is.  A damaged one is rebuilt from what can be read, keeping every
+// record number.  3049: not a database (an empty file included); 3056: nothing can be read.
+RepairOutcome RepairFile(const std::string& path, bool keepBackup = true);
+
+// VACUUM INTO the work file, then replace.  The file is untouched when anything fails.
+CompactOutcome CompactFile(const std::string& path, bool keepBackup = true);
+
+// Removes what an interrupted repair or compaction left in the folder (never the database or
+// its backup).
+void RemoveLeftovers(const std::string& databasePath);
+
+}  // namespace vlx::db

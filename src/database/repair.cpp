@@ -1,0 +1,250 @@
+#include "repair.h"
+
+#include <unistd.h>
+
+#include <map>
+
+#include "common/interaction.h"
+#include "database/shared_state.h"
+#include "database/table_setup.h"
+
+namespace vlx::db {
+
+namespace {
+
+constexpr const char* kOthersOpen =
+    "No other users may access the database during this operation. Have other users close the "
+    "database and try again.";
+constexpr const char* kCompanyDamage =
+    "There is unrecoverable damage in the Company table. You should restore the file from a "
+    "backup.  Database Repair is aborted.";
+
+bool InUse(const Failure& f) {
+  return f.number() == engine::kDatabaseInUse || f.number() == engine::kOpenedExclusively;
+}
+
+// Opens the repair's connection.  With tolerateDamage, a file too damaged to open is not
+// reported (the low-level repair deals with it): returns false and leaves damaged set.
+bool OpenExclusive(RepairState& state, const std::string& path, bool tolerateDamage, bool& damaged) {
+  damaged = false;
+  state.exclusive.reset();
+  try {
+    state.exclusive = Database::Open(path, Database::Access::Exclusive);
+    return true;
+  } catch (const Failure& f) {
+    if (tolerateDamage && f.number() == engine::kNotADatabase) {
+      damaged = true;
+      return false;
+    }
+    ErrorMsg(f, "Repair.OpenDbExclusive", InUse(f) ? kOthersOpen : "");
+  } catch (const std::exception&) {
+    ErrorMsgCurrent("Repair.OpenDbExclusive");
+  }
+  return false;
+}
+
+bool Replaceable(int type) {
+  return type == type::kBoolean || type == type::kInteger || type == type::kLong ||
+         type == type::kCurrency;
+}
+
+// A value the file's checks refuse for this field: the field is left as it is.
+bool Refused(const Failure& f) {
+  switch (f.number()) {
+    case engine::kFieldNotUpdatable: case engine::kConversionError: case engine::kFieldTooSmall:
+    case engine::kDuplicateKey: case engine::kNumericOverflow:
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool OpenDbExclusive(RepairState& state, const std::string& path) {
+  bool damaged = false;
+  return OpenExclusive(state, path, false, damaged);
+}
+
+bool DeleteBadRecords(RepairState& state) {
+  bool damaged = false;
+  if (!OpenExclusive(state, state.path, true, damaged)) return damaged;
+  static const std::pair<const char*, const char*> kTables[] = {
+      {"Company", "CompanyNumber"}, {"Employee", "EmployeeNumber"}, {"Vehicle", "VehicleNumber"}};
+  for (const auto& [table, field] : kTables) {
+    try {
+      // Brackets: a double-quoted name that is not a column would be taken for a text literal.
+      state.exclusive->Execute(std::string("DELETE FROM [") + table + "] WHERE [" + field + "] IS NULL");
+    } catch (const Failure& f) {
+      if (f.number() == engine::kTableNotFound) continue;
+      if (f.number() == engine::kFieldNotFound && std::string_view(table) != "Company") continue;
+      // Damage found on the way: the low-level repair comes next.
+      if (f.number() == engine::kNotADatabase) break;
+      state.exclusive.reset();
+      ErrorMsg(f, "Repair.DeleteBadRecords", f.number() == engine::kFieldNotFound ? kCompanyDamage : "");
+      return false;
+    } catch (const std::exception&) {
+      state.exclusive.reset();
+      ErrorMsgCurrent("Repair.DeleteBadRecords");
+      return false;
+    }
+  }
+  state.exclusive.reset();
+  return true;
+}
+
+bool RepairDb(const std::string& path, RepairOutcome* outcome, bool keepBackup) {
+  try {
+    RepairOutcome r = RepairFile(path, keepBackup);
+    if (outcome) *outcome = std::move(r);
+    return true;
+  } catch (const Failure& f) {
+    std::string message;
+    if (f.number() == engine::kNotADatabase)
+      message = "This database cannot be opened. It may not be a database. You should restore it "
+                "from a backup.";
+    else if (f.number() == engine::kCannotRepair)
+      message = "This database cannot be repaired. You should restore it from a backup.";
+    else if (InUse(f))
+      message = "That database is being accessed by another user. Have other users close the "
+                "database and try again.";
+    ErrorMsg(f, "Functions.RepairDb", message);
+  } catch (const std::exception&) {
+    ErrorMsgCurrent("Functions.RepairDb");
+  }
+  return false;
+}
+
+bool CompactDb(const std::string& path, CompactOutcome* outcome, bool keepBackup) {
+  try {
+    CompactOutcome c = CompactFile(path, keepBackup);
+    if (outcome) *outcome = std::move(c);
+    return true;
+  } catch (const std::exception&) {
+    ErrorMsgCurrent("Functions.CompactDb");
+  }
+  // CompactFile has removed it already; once more, ignoring failure, in case the report took long.
+  (void)::unlink(WorkFilePath(path).c_str());
+  return false;
+}
+
+long FixDbNullFlds(Database& db, RepairView& view) {
+  long count = 0;
+  bool began = false, shown = false;
+  try {
+    std::vector<std::string> tables = db.TableNames();
+    db.BeginTrans();
+    began = true;
+    view.ShowScan(true);
+    shown = true;
+    Connection& c = db.Conn();
+    long records = 0;
+    bool cancelled = false;
+    for (std::size_t k = 0; k < tables.size() && !cancelled; ++k) {
+      const std::string& t = tables[k];
+      view.SetGauge(100.0 * double(k + 1) / double(tables.size()));
+      std::vector<StoredField> fields = db.Fields(t);
+      std::vector<std::int64_t> rowids;
+      {
+        Statement s(c, "SELECT rowid FROM " + Quote(t) + " ORDER BY rowid");
+        while (s.Step()) rowids.push_back(s.ColumnInt(0));
+      }
+      Statement read(c, "SELECT * FROM " + Quote(t) + " WHERE rowid = ?");
+      std::map<std::size_t, Statement> updates;
+      for (std::int64_t r : rowids) {
+        ++records;
+        if (records % 20 == 0 && view.CancelRequested()) {
+          if (Confirm("Do you want to cancel Database Repair?", "Cancel")) {
+            cancelled = true;
+            break;
+          }
+          view.ClearCancel();
+        }
+        read.Reset();
+        read.Bind(1, Raw::MakeInt(r));
+        if (!read.Step()) continue;
+        std::vector<std::size_t> nulls;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+          if (Replaceable(fields[i].type) && !fields[i].recordNumber && read.ColumnIsNull(int(i)))
+            nulls.push_back(i);
+        read.Reset();
+        for (std::size_t i : nulls) {
+          auto it = updates.find(i);
+          if (it == updates.end())
+            it = updates.emplace(i, Statement(c, "UPDATE " + Quote(t) + " SET " + Quote(fields[i].name) +
+                                                     " = 0 WHERE rowid = ?")).first;
+          Statement& up = it->second;
+          up.Reset();
+          up.Bind(1, Raw::MakeInt(r));
+          try {
+            up.Step();
+            ++count;
+          } catch (const Failure& f) {
+            if (!Refused(f)) throw;
+          }
+          up.Reset();
+        }
+      }
+    }
+    db.CommitTrans();
+    view.ShowScan(false);
+    return count;
+  } catch (const std::exception&) {
+    ErrorMsgCurrent("Functions.FixDbNullFlds");
+  }
+  if (began) {
+    try {
+      db.Rollback();
+    } catch (const std::exception&) {
+      // Already reported; closing the connection undoes the transaction in any case.
+    }
+  }
+  if (shown) view.ShowScan(false);
+  return 0;
+}
+
+std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, const std::string& backup,
+                           const std::string& operation) {
+  std::string text = "Procedure complete.";
+  if (nullsReplaced > 0) text += "\nOccurences of null values: " + std::to_string(nullsReplaced);
+  if (repair.damaged)
+    text += "\n\nThe database was damaged.  Records recovered: " + std::to_string(repair.saved) +
+            ".  Records that could not be read: " + std::to_string(repair.unreadable) + ".";
+  if (!backup.empty())
+    text += "\n\nThe database as it was before the " + operation + " is kept in " + backup + ".";
+  return text;
+}
+
+std::string DoRepairs(RepairState& state, RepairView& view) {
+  auto stop = [&] {
+    state.path.clear();
+    return std::string();
+  };
+  try {
+    CloseDatabase();
+    if (!DeleteBadRecords(state)) return stop();
+    view.AddStep(kStepLowLevel);
+    RepairOutcome repaired;
+    if (!RepairDb(state.path, &repaired)) return stop();
+    view.AddStep(kStepCompact);
+    // The first replacement in a run keeps the file as it was; a second one only replaces the
+    // rebuilt copy.
+    CompactOutcome compacted;
+    if (!CompactDb(state.path, &compacted, repaired.backup.empty())) return stop();
+    if (!OpenDbExclusive(state, state.path)) return stop();
+    view.AddStep(kStepStructures);
+    TblSetupAll(*state.exclusive);
+    view.AddStep(kStepNulls);
+    long n = FixDbNullFlds(*state.exclusive, view);
+    view.NormalPointer();
+    std::string text =
+        CompletionText(n, repaired, repaired.backup.empty() ? compacted.backup : repaired.backup);
+    MsgBox(text, Buttons::OK, Icon::Information, kRepairTitle);
+    view.StepsDone();
+    return text;
+  } catch (const std::exception&) {
+    ErrorMsgCurrent("Repair.DoRepairs");
+  }
+  return stop();
+}
+
+}  // namespace vlx::db

@@ -1,0 +1,111 @@
+#include "repair_cli.h"
+
+#include "common/interaction.h"
+#include "database/repair.h"
+
+namespace vlx::db {
+
+namespace {
+
+// Boxes become lines on standard error; questions get the careful answer (No), since no one is
+// there to answer them.
+class StreamPrompter : public Prompter {
+ public:
+  explicit StreamPrompter(std::ostream& err) : err_(err) {}
+  Answer Show(const MessageRequest& r) override {
+    err_ << r.text << "\n";
+    switch (r.buttons) {
+      case Buttons::YesNo: case Buttons::YesNoCancel: return Answer::No;
+      case Buttons::OKCancel: return Answer::OK;
+      case Buttons::AbortRetryIgnore: return Answer::Abort;
+      case Buttons::RetryCancel: return Answer::Cancel;
+      default: return Answer::OK;
+    }
+  }
+  std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
+  void Beep() override {}
+  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
+
+ private:
+  std::ostream& err_;
+};
+
+class StreamReporter : public FailureReporter {
+ public:
+  explicit StreamReporter(std::ostream& err) : err_(err) {}
+  int Report(const Failure& f, std::string_view title, std::string_view message) override {
+    err_ << "veltrix: " << title << ": " << f.description() << " (" << f.number() << ")\n";
+    if (!message.empty()) err_ << message << "\n";
+    ++reports;
+    return 0;
+  }
+  int reports = 0;
+
+ private:
+  std::ostream& err_;
+};
+
+class StreamView : public RepairView {
+ public:
+  explicit StreamView(std::ostream& err) : err_(err) {}
+  void AddStep(const std::string& line) override { err_ << line << "\n"; }
+  void ShowScan(bool show) override {
+    if (show) err_ << "Scanning for null values\n";
+  }
+
+ private:
+  std::ostream& err_;
+};
+
+// Installs the stream services for the run and restores the previous ones afterwards.
+struct StreamServices {
+  StreamServices(std::ostream& err)
+      : prompter(err), reporter(err), oldPrompter(&GetPrompter()), oldReporter(&GetFailureReporter()) {
+    SetPrompter(&prompter);
+    SetFailureReporter(&reporter);
+  }
+  ~StreamServices() {
+    SetPrompter(oldPrompter);
+    SetFailureReporter(oldReporter);
+  }
+  StreamPrompter prompter;
+  StreamReporter reporter;
+  Prompter* oldPrompter;
+  FailureReporter* oldReporter;
+};
+
+}  // namespace
+
+bool IsMaintenanceCommand(const std::vector<std::string>& args) {
+  return !args.empty() && (args[0] == "repair" || args[0] == "compact");
+}
+
+int RunMaintenance(const std::vector<std::string>& args, const std::string& databasePath,
+                   std::ostream& err) {
+  if (args.size() != 1) {
+    err << "veltrix: '" << args[0] << "' takes no arguments\n"
+        << "Usage: veltrix repair     repair, compact and check the database\n"
+        << "       veltrix compact    compact the database\n";
+    return 2;
+  }
+  StreamServices services(err);
+  try {
+    if (args[0] == "compact") {
+      err << "Compacting database\n";
+      CompactOutcome c;
+      if (!CompactDb(databasePath, &c)) return 1;
+      err << CompletionText(0, {}, c.backup, "compaction") << "\n";
+      return 0;
+    }
+    RepairState state;
+    state.path = databasePath;
+    StreamView view(err);
+    std::string text = DoRepairs(state, view);
+    state.exclusive.reset();
+    return text.empty() ? 1 : 0;
+  } catch (const ProgramEnded& e) {
+    return e.exitCode ? e.exitCode : 1;
+  }
+}
+
+}  // namespace vlx::db

@@ -1,0 +1,212 @@
+// Low-level repair of damaged files: what is recovered, what is reported, and that a file that
+// cannot be repaired is left exactly as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+#include "database/file_repair.h"
+#include "database/repair.h"
+#include "repair_fixture.h"
+
+namespace vlx::db::test {
+namespace {
+
+// Rebuilt: some records lost; RebuiltWhole: every record saved.
+enum class Expect { Rebuilt, RebuiltWhole, NotADatabase, CannotRepair };
+
+struct DamageCase {
+  std::string name;
+  std::function<void(const std::string& path)> damage;
+  Expect expect;
+};
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+std::int64_t Size(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_size;
+}
+
+void TruncateTo(const std::string& path, double fraction) {
+  ASSERT_EQ(::truncate(path.c_str(), off_t(double(Size(path)) * fraction)), 0);
+}
+
+const char* kCannotOpen =
+    "This database cannot be opened. It may not be a database. You should restore it from a backup.";
+const char* kCannotRepair = "This database cannot be repaired. You should restore it from a backup.";
+
+class DamagedFile : public RepairTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
+  Populate();
+  const Contents before = ReadContents(DbPath());
+  GetParam().damage(DbPath());
+  const std::string damaged = FileBytes(DbPath());
+
+  RepairOutcome out;
+  bool ok = RepairDb(DbPath(), &out);
+  EXPECT_FALSE(FileExists(WorkFilePath(DbPath())));
+
+  const bool rebuilt = GetParam().expect == Expect::Rebuilt || GetParam().expect == Expect::RebuiltWhole;
+  if (!rebuilt) {
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].title, "Functions.RepairDb");
+    EXPECT_EQ(reporter.reports[0].message,
+              GetParam().expect == Expect::NotADatabase ? kCannotOpen : kCannotRepair);
+    EXPECT_EQ(FileBytes(DbPath()), damaged) << "a file that cannot be repaired is left as it was";
+    EXPECT_FALSE(FileExists(BackupPath(DbPath())));
+    return;
+  }
+
+  ASSERT_TRUE(ok) << (reporter.reports.empty() ? "" : reporter.reports[0].description);
+  EXPECT_TRUE(reporter.reports.empty());
+  EXPECT_TRUE(out.damaged);
+  EXPECT_FALSE(out.problems.empty());
+  EXPECT_GT(out.saved, 0);
+  if (GetParam().expect == Expect::RebuiltWhole) {
+    EXPECT_EQ(out.saved, RecordCount(before));
+    EXPECT_EQ(out.unreadable, 0);
+  } else {
+    EXPECT_GT(out.unreadable, 0);
+  }
+  // Records are numbered densely here, so every record is either saved or counted as lost; the
+  // two numbers deleted at the top of Vehicle count as lost when the end of the table is damaged.
+  EXPECT_GE(out.saved + out.unreadable, RecordCount(before));
+  EXPECT_LE(out.saved + out.unreadable, RecordCount(before) + 2);
+
+  // The rebuilt file is sound, and every record in it is the original one under its number.
+  EXPECT_TRUE(CheckFile(DbPath()).empty());
+  const Contents after = ReadContents(DbPath());
+  EXPECT_EQ(RecordCount(after), out.saved);
+  for (const auto& [table, rows] : after) {
+    ASSERT_TRUE(before.count(table)) << table;
+    for (const auto& [id, row] : rows) {
+      auto it = before.at(table).find(id);
+      ASSERT_NE(it, before.at(table).end()) << table << " " << id;
+      EXPECT_EQ(row, it->second) << table << " " << id;
+    }
+  }
+  // The damaged file is kept as it was, and record numbers are not given out again.
+  EXPECT_EQ(out.backup, BackupPath(DbPath()));
+  EXPECT_EQ(FileBytes(out.backup), damaged);
+  auto db = Database::Open(DbPath());
+  db->Execute("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber) VALUES (1, 1)");
+  std::int64_t next = db->Conn().LastInsertRowid();
+  EXPECT_GT(next, before.at("Vehicle").rbegin()->first + 2);
+}
+
+std::vector<DamageCase> DamageCases() {
+  auto leaf = [](const std::string& table, double at, bool random) {
+    return [=](const std::string& path) {
+      auto pages = LeafPages(path, table);
+      ASSERT_GT(pages.size(), 3u);
+      OverwritePage(path, pages[std::size_t(double(pages.size()) * at)], random);
+    };
+  };
+  return {
+      {"TruncatedTo90Percent", [](const std::string& p) { TruncateTo(p, 0.9); }, Expect::Rebuilt},
+      {"TruncatedTo60Percent", [](const std::string& p) { TruncateTo(p, 0.6); }, Expect::Rebuilt},
+      {"TruncatedTo30Percent", [](const std::string& p) { TruncateTo(p, 0.3); }, Expect::Rebuilt},
+      {"TruncatedOffMidPage", [](const std::string& p) { TruncateTo(p, 0.5); ASSERT_EQ(::truncate(p.c_str(), Size(p) - 1000), 0); }, Expect::Rebuilt},
+      {"TruncatedInsideTheFirstPage", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 1000), 0); }, Expect::CannotRepair},
+      {"TruncatedInsideTheHeader", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 50), 0); }, Expect::CannotRepair},
+      {"VehiclePageZeroed", leaf("Vehicle", 0.5, false), Expect::Rebuilt},
+      {"EmployeePageZeroed", leaf("Employee", 0.3, false), Expect::Rebuilt},
+      {"VehiclePageRandom", leaf("Vehicle", 0.7, true), Expect::Rebuilt},
+      {"TwoEmployeePagesRandom", [leaf](const std::string& p) { leaf("Employee", 0.2, true)(p); leaf("Employee", 0.8, true)(p); }, Expect::Rebuilt},
+      {"HeaderDestroyed",
+       [](const std::string& p) {
+         std::string b = FileBytes(p);
+         std::fill(b.begin(), b.begin() + 100, '\0');
+         WriteBytes(p, b);
+       },
+       Expect::RebuiltWhole},
+      {"HeaderOverwrittenWithRandomBytes",
+       [](const std::string& p) {
+         std::string b = FileBytes(p);
+         std::mt19937 gen(7);
+         for (int i = 0; i < 100; ++i) b[std::size_t(i)] = char(gen() & 0xff);
+         WriteBytes(p, b);
+       },
+       Expect::RebuiltWhole},
+      {"RandomBytes",
+       [](const std::string& p) {
+         std::mt19937 gen(42);
+         std::string b(50000, '\0');
+         for (char& c : b) c = char(gen() & 0xff);
+         WriteBytes(p, b);
+       },
+       Expect::NotADatabase},
+      {"EmptyFile", [](const std::string& p) { WriteBytes(p, ""); }, Expect::NotADatabase},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Repair, DamagedFile, ::testing::ValuesIn(DamageCases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(RepairTest, ASoundFileIsLeftAsItIs) {
+  Populate(2, 10, 2);
+  const std::string bytes = FileBytes(DbPath());
+  RepairOutcome out;
+  ASSERT_TRUE(RepairDb(DbPath(), &out));
+  EXPECT_FALSE(out.damaged);
+  EXPECT_TRUE(out.backup.empty());
+  EXPECT_EQ(FileBytes(DbPath()), bytes);
+  EXPECT_FALSE(FileExists(BackupPath(DbPath())));
+}
+
+TEST_F(RepairTest, CompactionKeepsEveryRecordNumberTheBackupAndThePermissions) {
+  Populate(2, 40, 3);
+  {
+    RawDb db(DbPath());
+    db.Exec("DELETE FROM Vehicle WHERE VehicleNumber % 2 = 0");
+  }
+  ASSERT_EQ(::chmod(DbPath().c_str(), 0640), 0);
+  const Contents before = ReadContents(DbPath());
+  const std::string bytes = FileBytes(DbPath());
+
+  CompactOutcome out;
+  ASSERT_TRUE(CompactDb(DbPath(), &out));
+  EXPECT_EQ(ReadContents(DbPath()), before);
+  EXPECT_LT(out.sizeAfter, out.sizeBefore);
+  EXPECT_EQ(out.backup, BackupPath(DbPath()));
+  EXPECT_EQ(FileBytes(out.backup), bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(DbPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  RawDb db(DbPath());
+  EXPECT_EQ(db.One("PRAGMA application_id"), "1447843889");
+  EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(RepairTest, ALeftOverWorkFileIsDeletedBeforeCompaction) {
+  Populate(1, 5, 1);
+  const Contents before = ReadContents(DbPath());
+  WriteBytes(WorkFilePath(DbPath()), "left over by an interrupted run");
+  WriteBytes(WorkFilePath(DbPath()) + "-journal", "a stale journal");
+  ASSERT_TRUE(CompactDb(DbPath()));
+  EXPECT_FALSE(FileExists(WorkFilePath(DbPath())));
+  EXPECT_FALSE(FileExists(WorkFilePath(DbPath()) + "-journal"));
+  EXPECT_EQ(ReadContents(DbPath()), before);
+  EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(RepairTest, ACompactionThatFailsLeavesTheFileUntouched) {
+  Populate(1, 5, 1);
+  const std::string bytes = FileBytes(DbPath());
+  // The work file's place is taken by a folder: VACUUM INTO cannot write it.
+  ASSERT_EQ(::mkdir(WorkFilePath(DbPath()).c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((WorkFilePath(DbPath()) + "/x").c_str(), 0755), 0);
+  EXPECT_FALSE(CompactDb(DbPath()));
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "Functions.CompactDb");
+  EXPECT_EQ(FileBytes(DbPath()), bytes);
+  EXPECT_FALSE(FileExists(BackupPath(DbPath())));
+}
+
+}  // namespace
+}  // namespace vlx::db::test

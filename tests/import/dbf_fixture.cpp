@@ -1,0 +1,81 @@
+#include "dbf_fixture.h"
+
+#include <iconv.h>
+#include <shapefil.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vlx::test {
+
+std::string Encode(const std::string& utf8, int codePage) {
+  std::string name = "CP" + std::to_string(codePage);
+  iconv_t cd = iconv_open(name.c_str(), "UTF-8");
+  if (cd == iconv_t(-1)) throw std::runtime_error("no iconv for " + name);
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* src = const_cast<char*>(utf8.data());
+  std::size_t srcLeft = utf8.size();
+  char* dst = out.data();
+  std::size_t dstLeft = out.size();
+  std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (rc == std::size_t(-1)) throw std::runtime_error("cannot encode '" + utf8 + "' in " + name);
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
+              const std::vector<DbfRow>& rows, int languageDriver, int codePage) {
+  std::string ldid = "LDID/" + std::to_string(languageDriver);
+  DBFHandle h = DBFCreateEx(path.c_str(), ldid.c_str());
+  if (!h) throw std::runtime_error("cannot create " + path);
+  for (const auto& f : fields)
+    if (DBFAddNativeFieldType(h, f.name.c_str(), f.type, f.width, f.decimals) < 0)
+      throw std::runtime_error("cannot add field " + f.name);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    int row = int(r);
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+      const Cell& cell = c < rows[r].cells.size() ? rows[r].cells[c] : Cell{};
+      int col = int(c);
+      if (std::holds_alternative<std::monostate>(cell)) {
+        DBFWriteNULLAttribute(h, row, col);
+      } else if (auto* d = std::get_if<double>(&cell)) {
+        DBFWriteDoubleAttribute(h, row, col, *d);
+      } else if (auto* raw = std::get_if<Raw>(&cell)) {
+        std::string b = raw->bytes;
+        b.resize(std::size_t(fields[c].width), ' ');
+        DBFWriteAttributeDirectly(h, row, col, b.data());
+      } else {
+        const std::string& s = std::get<std::string>(cell);
+        if (fields[c].type == 'L') DBFWriteLogicalAttribute(h, row, col, s.empty() ? '?' : s[0]);
+        else if (fields[c].type == 'D') {
+          std::string b = s;
+          DBFWriteAttributeDirectly(h, row, col, b.data());
+        }
+        else DBFWriteStringAttribute(h, row, col, Encode(s, codePage).c_str());
+      }
+    }
+    if (rows[r].deleted) DBFMarkRecordDeleted(h, row, 1);
+  }
+  DBFClose(h);
+  // shapelib names the file <base>.dbf; the tests choose the exact name (DOS disks: upper case).
+  std::string written = path.substr(0, path.rfind('.')) + ".dbf";
+  if (written != path && std::rename(written.c_str(), path.c_str()) != 0)
+    throw std::runtime_error("cannot rename " + written);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+}  // namespace vlx::test

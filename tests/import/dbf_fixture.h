@@ -1,0 +1,38 @@
+#pragma once
+// DBF files for the tests, written with shapelib (an implementation independent of ours), the
+// text encoded to a DOS code page as the DOS edition stored it.
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vlx::test {
+
+struct DbfField {
+  std::string name;
+  char type = 'C';  // C, N, F, D, L, M
+  int width = 10;
+  int decimals = 0;
+};
+
+// A cell: null, UTF-8 text (for C, D "YYYYMMDD", L "T"/"F"), or a number (N, F).
+struct Raw {
+  std::string bytes;  // written as they are, for damaged values
+};
+using Cell = std::variant<std::monostate, std::string, double, Raw>;
+
+struct DbfRow {
+  std::vector<Cell> cells;
+  bool deleted = false;
+};
+
+// Writes the table; `languageDriver` goes into the header, text is encoded in `codePage`.
+void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
+              const std::vector<DbfRow>& rows, int languageDriver = 0, int codePage = 850);
+
+// UTF-8 text in a code page (for building expectations and raw cells).
+std::string Encode(const std::string& utf8, int codePage);
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace vlx::test

@@ -1,0 +1,98 @@
+// "veltrix import": arguments, refusals, the summary and the exit status.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "import/import_cli.h"
+#include "import_fixture.h"
+
+namespace vlx::import::test {
+namespace {
+
+struct CliFixture : ImportFixture {
+  int Run(std::vector<std::string> args) {
+    args.insert(args.begin(), "import");
+    out.str("");
+    err.str("");
+    return RunImportCommand(args, DbPath(), out, err);
+  }
+  std::ostringstream out, err;
+};
+
+TEST_F(CliFixture, BadArgumentsExitWith2) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{}, "You must select or enter a directory name."},
+      {{"/tmp", "--1999"}, "--1999 needs real or planning"},
+      {{"/tmp", "--1999", "actual"}, "not 'actual'"},
+      {{"/tmp", "--1999", "real", "--1999", "planning"}, "twice"},
+      {{"/tmp", "--2000", "--2000"}, "twice"},
+      {{"/tmp", "--2001"}, "unknown option '--2001'"},
+      {{"/tmp", "/var"}, "one folder at a time"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.args), 2) << c.says;
+    EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Usage: veltrix import FOLDER"), std::string::npos);
+    EXPECT_EQ(out.str(), "");
+  }
+}
+
+TEST_F(CliFixture, RefusedFoldersExitWith1AndAddNothing) {
+  vlx::test::DosFiles noCompanies = vlx::test::SampleDosFiles();
+  noCompanies.omit = "CO";
+  vlx::test::WriteDosFolder(dos.path(), noCompanies);
+  EXPECT_EQ(Run({dos.path()}), 1);
+  EXPECT_EQ(err.str(), "veltrix import: The selected directory does not contain Veltrix data.\n");
+
+  EXPECT_EQ(Run({dos.File("missing")}), 1);
+  EXPECT_NE(err.str().find("Path not found"), std::string::npos) << err.str();
+
+  vlx::test::DosFiles damaged = vlx::test::SampleDosFiles();
+  damaged.emp[0].cells[1] = vlx::test::Raw{"x"};
+  vlx::test::WriteDosFolder(dos.path(), damaged);
+  EXPECT_EQ(Run({dos.path()}), 1);
+  EXPECT_NE(err.str().find("VX_EMP.DBF: record 1, field EMP_C_NO"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Nothing was imported."), std::string::npos) << err.str();
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "0");
+}
+
+TEST_F(CliFixture, ImportsAndSummarises) {
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
+  EXPECT_EQ(Run({dos.path() + "/", "--1999", "planning", "--2000"}), 0) << err.str();
+  EXPECT_EQ(out.str(),
+            "Companies added: 3\nEmployees added: 4\nVehicles added: 4\nTexts shortened: 1\n");
+  EXPECT_EQ(err.str(), "veltrix import: Import complete.\n");
+  EXPECT_EQ(One("SELECT DaysAvailableCur FROM Vehicle WHERE Description = 'Ford Taurus'"), "200");
+  EXPECT_EQ(One("SELECT PayPeriodsToDatePlan FROM Employee WHERE FileNumber = 'E-10'"), "5");
+}
+
+TEST_F(CliFixture, NoYearOptionTakesNoDetails) {
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
+  EXPECT_EQ(Run({dos.path()}), 0) << err.str();
+  EXPECT_EQ(One("SELECT TotalKmCur + TotalKmPlan FROM Vehicle WHERE Description = 'Ford Taurus'"), "0");
+}
+
+TEST_F(CliFixture, AFailureStopsAndKeepsNothingOfTheFailingCompany) {
+  vlx::test::DosFiles f = vlx::test::SampleDosFiles();
+  f.car[3].cells[7] = 1e17;  // the vehicle of the second company's employee
+  vlx::test::WriteDosFolder(dos.path(), f);
+  EXPECT_EQ(Run({dos.path()}), 1);
+  EXPECT_EQ(out.str(), "Companies added: 1\nEmployees added: 2\nVehicles added: 3\nTexts shortened: 1\n");
+  EXPECT_NE(err.str().find("Import.ImportVehicle: Numeric field overflow in field 'Cost'. (3349)"),
+            std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Import cancelled"), std::string::npos) << err.str();
+  EXPECT_EQ(Rows("SELECT Name1 FROM Company"), (std::vector<std::vector<std::string>>{{"Émond Transport Ltée"}}));
+}
+
+TEST_F(CliFixture, CreatesTheDatabaseWhenMissing) {
+  ::unlink(DbPath().c_str());
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
+  EXPECT_EQ(Run({dos.path()}), 0) << err.str();
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "3");
+}
+
+}  // namespace
+}  // namespace vlx::import::test

@@ -1,0 +1,65 @@
+#pragma once
+// A DOS folder and a database file in temporary folders, and events that record what the
+// conversion asked and told.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/db_fixture.h"
+#include "database/table_setup.h"
+#include "dos_fixture.h"
+#include "import/dos_import.h"
+
+namespace vlx::import::test {
+
+class RecordingEvents : public ImportEvents {
+ public:
+  struct Event {
+    std::string title;  // kStepFailureTitle for a company step
+    long number;
+    std::string description;
+  };
+  bool ContinueAfter(const Failure& f) override {
+    events.push_back({std::string(kStepFailureTitle), f.number(), f.description()});
+    return answer;
+  }
+  bool Reported(const Failure& f, std::string_view title) override {
+    events.push_back({std::string(title), f.number(), f.description()});
+    return answer;
+  }
+  std::vector<Event> events;
+  bool answer = true;
+};
+
+struct ImportFixture : ::testing::Test {
+  ImportFixture() {
+    db::Database::Create(DbPath());
+    auto d = db::Database::Open(DbPath());
+    db::TblSetupAll(*d);
+  }
+  std::string DbPath() const { return home.File("Vlx1999.mdb"); }
+  ImportResult Import(const vlx::test::DosFiles& files, ImportOptions o = {}) {
+    vlx::test::WriteDosFolder(dos.path(), files);
+    return ImportFolder(o);
+  }
+  ImportResult ImportFolder(ImportOptions o = {}) {
+    DosData data = ReadDosFolder(dos.path());
+    auto d = db::Database::Open(DbPath());
+    return ImportDOS(*d, data, o, events);
+  }
+  std::vector<std::vector<std::string>> Rows(const std::string& sql) {
+    db::test::RawDb raw(DbPath());
+    return raw.Rows(sql);
+  }
+  std::string One(const std::string& sql) {
+    db::test::RawDb raw(DbPath());
+    return raw.One(sql);
+  }
+
+  db::test::TempFolder dos, home;
+  RecordingEvents events;
+};
+
+}  // namespace vlx::import::test
