@@ -49,8 +49,16 @@ std::vector<std::string> ReadLines(const std::string& path) {
   return lines;
 }
 
+bool& QuietWhenMissing() {
+  static bool quiet = false;
+  return quiet;
+}
+
 std::string ProvSetting(const FieldValue& prov, std::string_view key) {
-  return GetIniSetting(ProvIniPath(), CStrX(prov) + "Prov", key);
+  std::string path = ProvIniPath();
+  std::error_code ec;
+  if (QuietWhenMissing() && !std::filesystem::exists(path, ec)) return {};
+  return GetIniSetting(path, CStrX(prov) + "Prov", key);
 }
 
 // A rate as a fraction: the percent read as an amount of four decimals, 0 when not a number.
@@ -100,6 +108,7 @@ bool IsProv(const FieldValue& code) {
 }
 
 void SetProvIniFolder(std::string folder) { ProvIniFolder() = std::move(folder); }
+void SetProvIniQuietWhenMissing(bool quiet) { QuietWhenMissing() = quiet; }
 
 std::string ProvIniPath() {
   return (std::filesystem::path(ProvIniFolder()) / "PROV.INI").string();

@@ -22,6 +22,8 @@ bool IsProv(const FieldValue& code);
 // executable.
 void SetProvIniFolder(std::string folder);
 std::string ProvIniPath();
+// Once the user has been told that PROV.INI is missing, the rates read as 0 without a report.
+void SetProvIniQuietWhenMissing(bool quiet);
 
 // The value of a key in a section of an INI-style file; empty text when not found.  A file
 // that cannot be read is reported under "VlxW.GetIniSetting".  Never cached.

@@ -106,6 +106,17 @@ bool IsIdentChar(char c) {
 
 }  // namespace
 
+Failure ChangedByAnotherUser() {
+  return Failure(engine::kDataChanged,
+                 "Another user changed this record since you read it, so your changes were not "
+                 "saved.  The record now shows the other user's changes.");
+}
+
+Failure DeletedByAnotherUser() {
+  return Failure(engine::kRecordDeleted,
+                 "Record is deleted.  Another user deleted this record; your changes were not saved.");
+}
+
 std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredField>& fields) {
   auto syntax = [&] {
     return Failure(engine::kOrderBySyntax,
@@ -472,15 +483,12 @@ void Recordset::Update() {
     mode_ = EditMode::None;
     MarkGone(pos_);
     currentValid_ = false;
-    throw Failure(engine::kRecordDeleted,
-                  "Record is deleted.  Another user deleted this record; your changes were not saved.");
+    throw DeletedByAnotherUser();
   }
   if (fresh != current_) {
     mode_ = EditMode::None;
     current_ = std::move(fresh);  // the caller sees the other user's values from now on
-    throw Failure(engine::kDataChanged,
-                  "Another user changed this record since you read it, so your changes were not "
-                  "saved.  The record now shows the other user's changes.");
+    throw ChangedByAnotherUser();
   }
   std::string sets;
   std::vector<const Raw*> values;

@@ -120,6 +120,11 @@ class Recordset : public FieldSource {
   std::unique_ptr<Window> window_;
 };
 
+// What an update meets when another user changed (3197) or deleted (3167) the record since the
+// cursor read it; the editors report their own earlier check with the same failures.
+Failure ChangedByAnotherUser();
+Failure DeletedByAnotherUser();
+
 // Checks an ORDER BY list against a table's fields and returns it in canonical form, text fields
 // sorted ignoring case.  3138 for a malformed list, 3061 for a field the table lacks.
 std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredField>& fields);

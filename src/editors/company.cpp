@@ -43,6 +43,11 @@ constexpr const char* kCaptions[] = {"Company File Number", "Name", "", "Address
                                      "Pay periods to date (2000)"};
 constexpr int kMaxLen[] = {15, 40, 40, 30, 30, 30, 10, 2, 12, 12, 2, 2};
 constexpr const char* kUnnamed = "(Unnamed company)";
+// The fields the window writes: another user's change to any of them is a conflict.
+constexpr const char* kCompared[] = {"FileNumber", "Name1", "Name2", "Address1", "Address2", "City",
+                                     "Postal", "PayPeriods", "AveCostCurr", "AveCostPlan",
+                                     "PayPeriodsToDateCur", "PayPeriodsToDatePlan", "Prov",
+                                     "Dealership"};
 
 db::Recordset& RS() { return *db::rsCompany; }
 
@@ -57,7 +62,6 @@ Company::Company() : EditorBase("Company", kButtons, {"Company", 7000, 4800}) {
   comProv->setInsertPolicy(QComboBox::NoInsert);
   FillProvinces(comProv);
   comProv->setEditText("ON");
-  comProv->lineEdit()->setMaxLength(2);
   chkDealership = new QCheckBox("Auto dealership or leasing business", this);
   chkDealership->setObjectName("chkDealership");
 
@@ -93,14 +97,16 @@ Company::Company() : EditorBase("Company", kButtons, {"Company", 7000, 4800}) {
   outer->addWidget(tbToolBar);
   outer->addLayout(grid);
   outer->addStretch();
-  setTabOrder(txt[5], comProv);
-  setTabOrder(comProv, txt[6]);
-  setTabOrder(txt[6], chkDealership);
-  setTabOrder(chkDealership, txt[7]);
+  SetTabChain({txt[0], txt[1], txt[2], txt[3], txt[4], txt[5], comProv, txt[6], chkDealership,
+               txt[7], txt[8], txt[9], txt[10], txt[11]});
+  FitWidths();
 
   SetKeyFilter(txt[7], "NZ+");
   SetKeyFilter(txt[8], "N");
   SetKeyFilter(txt[9], "N");
+  // Whole numbers: a letter here would be stored as 0.
+  SetKeyFilter(txt[10], "NZ+");
+  SetKeyFilter(txt[11], "NZ+");
   SetUpperCase(comProv);
   SetUpperCase(txt[6]);
   OnLeave(txt[1], nullptr, [this] { txt_LostFocus(1); });
@@ -115,6 +121,8 @@ Company::Company() : EditorBase("Company", kButtons, {"Company", 7000, 4800}) {
 bool Company::LoadFields() {
   return Guard("Company.LoadFields", [this] {
     if (!HasRecord(db::rsCompany.get())) return false;
+    RS().Refresh();  // as stored now
+    RememberShown(RS());
     bLoading = true;
     for (int i = 0; i < 12; ++i) txt[std::size_t(i)]->setText(Q(CStrX(RS().Field(kFields[i]))));
     std::string prov = CStrX(RS().Field("Prov"));
@@ -189,29 +197,40 @@ bool Company::EditsOK() {
 
 void Company::UpdateCompany() {
   GuardVoid("Company.UpdateCompany", [this] {
-    if (!HasRecord(db::rsCompany.get())) return;
+    if (!db::rsCompany || !HasShown()) return;
     if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
-    FixEmployeeRecords();
-    FixVehicleRecords();
     db::Recordset& rs = RS();
-    rs.Edit();
-    try {
-      for (int i = 0; i <= 6; ++i) rs.SetField(kFields[i], S(txt[std::size_t(i)]->text()));
-      rs.SetField("Prov", S(comProv->currentText()));
-      rs.SetField("Dealership", chkDealership->isChecked());
-      rs.SetField("PayPeriods", CIntX(S(txt[7]->text())));
-      rs.SetField("AveCostCurr", CCurX(S(txt[8]->text())));
-      rs.SetField("AveCostPlan", CCurX(S(txt[9]->text())));
-      rs.SetField("PayPeriodsToDateCur", CIntX(CCurX(S(txt[10]->text()))));
-      rs.SetField("PayPeriodsToDatePlan", CIntX(CCurX(S(txt[11]->text()))));
-      rs.Update();
-    } catch (...) {
-      rs.CancelUpdate();  // the controls and the mark stay: the user is asked again
-      throw;
+    SaveStep step = PrepareSave("Company", rs, kCompared);
+    if (step == SaveStep::Stop) return;
+    bool firing = false;
+    if (step == SaveStep::Write) {
+      // The dealership rules rewrite records other windows show: their unsaved edits first.
+      firing = CB2Chk(rs.Field("Dealership")) && !chkDealership->isChecked();
+      bool costing = CCurX(S(txt[8]->text())) != CCurX(rs.Field("AveCostCurr"));
+      bool salesperson = HasRecord(db::rsEmployee.get()) && CB2Chk(db::rsEmployee->Field("Salesperson"));
+      if (salesperson && (firing || costing) && shell::AskSaveVehicle() == 2) return;
+      if (firing && shell::AskSaveEmployee() == 2) return;
+      FixEmployeeRecords();
+      FixVehicleRecords();
     }
-    rs.SetBookmark(rs.LastModified());
+    CommitSave(step, rs, [this](db::Recordset& r) {
+      for (int i = 0; i <= 6; ++i) r.SetField(kFields[i], S(txt[std::size_t(i)]->text()));
+      r.SetField("Prov", S(comProv->currentText()));
+      r.SetField("Dealership", chkDealership->isChecked());
+      r.SetField("PayPeriods", CIntX(S(txt[7]->text())));
+      r.SetField("AveCostCurr", CCurX(S(txt[8]->text())));
+      r.SetField("AveCostPlan", CCurX(S(txt[9]->text())));
+      r.SetField("PayPeriodsToDateCur", CIntX(CCurX(S(txt[10]->text()))));
+      r.SetField("PayPeriodsToDatePlan", CIntX(CCurX(S(txt[11]->text()))));
+    });
     SetTag("");
-    if (shell::EditorWindow* e = shell::LoadedEditor(shell::EditorKind::Employee)) e->ConfigureForm();
+    if (shell::EditorWindow* e = shell::LoadedEditor(shell::EditorKind::Employee)) {
+      // Salespersons let go: the employee window shows its record as now stored.
+      if (firing && !chkDealership->isChecked() && !e->HasUnsavedChanges()) e->LoadFields();
+      e->ConfigureForm();
+      e->FormatData();
+    }
+    if (shell::EditorWindow* v = shell::LoadedEditor(shell::EditorKind::Vehicle)) v->ConfigureForm();
   });
 }
 
@@ -333,5 +352,17 @@ void Company::tbToolBar_ButtonClick(const QString& key) {
 }
 
 void Company::Unloaded() { db::ShowCurrentCompanyName(); }
+
+void Company::ShowAfterDrop() {
+  StandOnARecord(RS());
+  db::ShowCurrentCompanyName();
+  if (LoadFields()) {
+    ConfigureForm();
+    FormatData();
+  } else {
+    db::OpenEmployeeRecordset();
+    (parentWidget() ? parentWidget() : this)->hide();
+  }
+}
 
 }  // namespace vlx::editors

@@ -40,6 +40,7 @@ class Company : public EditorBase {
 
  protected:
   void Unloaded() override;
+  void ShowAfterDrop() override;
 
  private:
   void Move(const char* proc, int how);

@@ -6,7 +6,11 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLayout>
+#include <QScreen>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +19,8 @@
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/settings.h"
+#include "common/text.h"
+#include "database/engine.h"
 #include "database/recordset.h"
 #include "database/shared_state.h"
 #include "editors/key_note.h"
@@ -46,6 +52,12 @@ void MoveCursor(db::Recordset& rs, int how) {
   else
     rs.MoveLast();
   ErrorSound();
+}
+
+void StandOnARecord(db::Recordset& rs) {
+  if (rs.RecordCount() == 0 || rs.HasCurrent()) return;
+  if (!rs.Eof()) rs.MoveNext();
+  if (!rs.HasCurrent() && rs.RecordCount() > 0) rs.MoveLast();
 }
 
 bool AtFirst(const db::Recordset& rs) {
@@ -128,9 +140,37 @@ void EditorBase::OnLeave(QWidget* box, std::function<bool()> check, std::functio
 void EditorBase::FillProvinces(QComboBox* box) {
   if (calc::ProvinceList().empty()) calc::ProvSetup();
   for (const std::string& p : calc::ProvinceList()) box->addItem(Q(p));
+  box->setCompleter(nullptr);
+  if (box->lineEdit()) box->lineEdit()->setMaxLength(32767);
 }
 
-bool EditorBase::QueryUnload() { return AskSave() != 2; }
+int TextWidthFor(const QLineEdit* box, int chars) {
+  QFontMetrics fm(box->font());
+  QMargins m = box->textMargins();
+  // The frame and the line edit's own inner margin: a few pixels either side.
+  return fm.averageCharWidth() * chars + m.left() + m.right() + 12;
+}
+
+void EditorBase::FitWidths() {
+  for (QLineEdit* box : txt)
+    if (box->maxLength() < 1000) box->setMinimumWidth(TextWidthFor(box, box->maxLength()));
+}
+
+void EditorBase::SetTabChain(std::initializer_list<QWidget*> chain) {
+  QWidget* previous = nullptr;
+  for (QWidget* w : chain) {
+    if (previous) setTabOrder(previous, w);
+    previous = w;
+  }
+}
+
+bool EditorBase::QueryUnload() {
+  if (answered_) {
+    answered_ = false;
+    return true;
+  }
+  return AskSave() != 2;
+}
 
 // ---- Keys and focus ----
 
@@ -273,6 +313,7 @@ int EditorBase::AskSaveRecord(const std::string& kind, const std::unique_ptr<db:
     }
     if (a == Answer::No) {
       if (HasRecord(cursor.get()) && IsEmptyString(cursor->Field(nameField))) {
+        SetTag("");  // the record and its edits are discarded together
         db::bDeleteSilently = true;
         if (auto* m = shell::MainScrn::Instance()) (m->*deleteCommand)();
         db::bDeleteSilently = false;
@@ -281,6 +322,94 @@ int EditorBase::AskSaveRecord(const std::string& kind, const std::unique_ptr<db:
     }
     return 2;
   }, 2);
+}
+
+// ---- The record shown, and other users ----
+
+void EditorBase::RememberShown(const db::Recordset& rs) {
+  shown_.clear();
+  conflict_ = false;
+  for (const db::StoredField& f : rs.Fields()) {
+    if (f.recordNumber) numberField_ = f.name;
+    shown_.emplace_back(f.name, rs.Field(f.name));
+  }
+}
+
+EditorBase::SaveStep EditorBase::PrepareSave(const std::string& kind, db::Recordset& rs,
+                                              std::span<const char* const> compared) {
+  if (shown_.empty()) return HasRecord(&rs) ? SaveStep::Write : SaveStep::Stop;
+  FieldValue number;
+  for (const auto& [name, value] : shown_)
+    if (name == numberField_) number = value;
+  // The cursor may have moved or been opened again since: stand on the record shown.
+  bool here = rs.HasCurrent() && rs.Field(numberField_) == number;
+  if (!here) here = rs.FindFirst(numberField_, number);
+  if (here) rs.Refresh();  // the stored record as it is now
+  bool gone = !here || !rs.HasCurrent();
+  bool changed = false;
+  if (!gone)
+    for (const char* field : compared)
+      for (const auto& [name, value] : shown_)
+        if (EqualsNoCase(name, field) && !(rs.Field(field) == value)) changed = true;
+  if (!gone && !changed) return SaveStep::Write;
+  if (!conflict_) {
+    // As the database reports it; the next Save asks what to do.
+    conflict_ = true;
+    throw gone ? db::DeletedByAnotherUser() : db::ChangedByAnotherUser();
+  }
+  if (gone) {
+    Answer a = MsgBox("Another user deleted this " + S(Q(kind).toLower()) +
+                          " record since it was shown.  Click Yes to save what is on screen as a "
+                          "new record, No to drop it.",
+                      Buttons::YesNoCancel, Icon::Exclamation, "Record Deleted");
+    if (a == Answer::Yes) return SaveStep::WriteNew;
+    if (a == Answer::No) {
+      SetTag("");
+      shown_.clear();
+      conflict_ = false;
+      ShowAfterDrop();
+    }
+    return SaveStep::Stop;
+  }
+  Answer a = MsgBox("Another user changed this " + S(Q(kind).toLower()) +
+                        " record since it was shown.  Click Yes to save what is on screen over "
+                        "the other user's changes, No to show the record as it is stored now.",
+                    Buttons::YesNoCancel, Icon::Exclamation, "Record Changed");
+  if (a == Answer::Yes) return SaveStep::Write;
+  if (a == Answer::No) {
+    SetTag("");
+    LoadFields();
+    ConfigureForm();
+    FormatData();
+  }
+  return SaveStep::Stop;
+}
+
+void EditorBase::CommitSave(SaveStep step, db::Recordset& rs,
+                            const std::function<void(db::Recordset&)>& write) {
+  if (step == SaveStep::Stop) return;
+  try {
+    if (step == SaveStep::WriteNew) {
+      rs.AddNew();
+      for (const auto& [name, value] : shown_)
+        if (name != numberField_) rs.SetField(name, value);
+    } else {
+      rs.Edit();
+    }
+    write(rs);
+    rs.Update();
+  } catch (const Failure& f) {
+    if (rs.GetEditMode() != db::Recordset::EditMode::None) rs.CancelUpdate();
+    if (f.number() == db::engine::kDataChanged || f.number() == db::engine::kRecordDeleted ||
+        f.number() == db::engine::kRecordLocked)
+      conflict_ = true;
+    throw;
+  } catch (...) {
+    if (rs.GetEditMode() != db::Recordset::EditMode::None) rs.CancelUpdate();
+    throw;
+  }
+  rs.SetBookmark(rs.LastModified());
+  RememberShown(rs);
 }
 
 // ---- Position ----
@@ -302,6 +431,41 @@ void EditorBase::RestorePosition() {
   QSize need = sizeHint() + (frame->size() - size());
   if (frame->width() < need.width() || frame->height() < need.height())
     frame->resize(std::max(frame->width(), need.width()), std::max(frame->height(), need.height()));
+  if (s.GetSetting(kAppTitle, "Settings", p + "Left", "").empty()) Cascade(frame);
+}
+
+// A window never placed by the user goes below and right of the title bars of those open.
+void EditorBase::Cascade(QWidget* frame) {
+  auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+  if (!sub || !sub->mdiArea()) return;
+  QMdiArea* area = sub->mdiArea();
+  int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame) + 4;
+  int n = 0;
+  for (QMdiSubWindow* other : area->subWindowList())
+    if (other != sub && other->isVisible()) ++n;
+  QPoint at(n * step, n * step);
+  // A work area too small for the window: the main window grows as far as the screen allows,
+  // and the window then stays inside it, its close box in sight.
+  QSize lack(at.x() + frame->width() - area->viewport()->width(),
+             at.y() + frame->height() - area->viewport()->height());
+  QWidget* main = area->window();
+  if ((lack.width() > 0 || lack.height() > 0) && main && !main->isMaximized()) {
+    QScreen* screen = main->screen();
+    QRect avail = screen ? screen->availableGeometry() : QRect();
+    QRect g = main->geometry();
+    g.setWidth(g.width() + std::max(0, lack.width()));
+    g.setHeight(g.height() + std::max(0, lack.height()));
+    if (avail.isValid()) {
+      g.setWidth(std::min(g.width(), avail.width()));
+      g.setHeight(std::min(g.height(), avail.height()));
+      g.moveLeft(std::max(avail.left(), std::min(g.left(), avail.right() + 1 - g.width())));
+      g.moveTop(std::max(avail.top(), std::min(g.top(), avail.bottom() + 1 - g.height())));
+    }
+    main->setGeometry(g);
+    if (auto* layout = main->layout()) layout->activate();
+  }
+  int room = area->viewport()->width() - frame->width(), roomDown = area->viewport()->height() - frame->height();
+  frame->move(std::max(0, std::min(at.x(), room)), std::max(0, std::min(at.y(), roomDown)));
 }
 
 void EditorBase::SavePosition() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/field_value.h"
 #include "shell/hooks.h"
 
 class QComboBox;
@@ -45,6 +46,7 @@ class EditorBase : public QWidget, public shell::EditorWindow {
 
   QWidget* Window() override { return this; }
   bool HasUnsavedChanges() const override { return Tag() == "X"; }
+  void SaveQuestionAnswered() override { answered_ = true; }
 
   // The tag of txt(0): "X" while the window holds changes not yet saved.
   QString Tag() const;
@@ -72,7 +74,14 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   void SetUpperCase(QWidget* box);
   // Leaving the box runs check (the focus stays when it answers false), then after.
   void OnLeave(QWidget* box, std::function<bool()> check, std::function<void()> after);
-  void FillProvinces(QComboBox* box);  // LoadComboProv
+  // LoadComboProv; the box completes nothing (a typed "n" stays "N") and takes any length, so
+  // that IsProv judges what was typed.
+  void FillProvinces(QComboBox* box);
+  // Every text box wide enough for its field's full size in the window's font.
+  void FitWidths();
+  // Tab and Enter go through the controls in this order (the layout's, top to bottom and
+  // left to right).
+  void SetTabChain(std::initializer_list<QWidget*> chain);
 
   // AskSaveCompany / AskSaveEmployee / AskSaveVehicle: "Do you want to save changes to <kind>
   // record?".  Yes checks and saves (2 when either fails, so the caller stays on the edits); No
@@ -81,6 +90,22 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   int AskSaveRecord(const std::string& kind, const std::unique_ptr<db::Recordset>& cursor,
                     const char* nameField, void (shell::MainScrn::*deleteCommand)(),
                     const std::function<bool()>& editsOK, const std::function<void()>& update);
+
+  // The record the window shows, as it was stored when shown (LoadFields and every save take
+  // it).  A save first compares the stored record with it over the fields the window writes:
+  // another user's change or delete is reported as the database's own failure (3197, 3167) and
+  // nothing is written; the next Save asks whether to overwrite (or save anew) or to show the
+  // stored record instead.  The user's texts and the mark stay until then.
+  void RememberShown(const db::Recordset& rs);
+  bool HasShown() const { return !shown_.empty(); }
+  enum class SaveStep { Stop, Write, WriteNew };
+  // Stands the cursor on the record shown and checks it; Stop when nothing may be written.
+  SaveStep PrepareSave(const std::string& kind, db::Recordset& rs, std::span<const char* const> compared);
+  // Writes the boxes (write sets the fields) as PrepareSave decided; the record becomes current
+  // and shown.  A failure leaves the cursor out of edit mode, so the user can save again.
+  void CommitSave(SaveStep step, db::Recordset& rs, const std::function<void(db::Recordset&)>& write);
+  // After the user dropped a record another user deleted: show what the cursor holds now.
+  virtual void ShowAfterDrop() = 0;
 
   // The window may close (AskSave answered something other than Cancel).
   virtual bool QueryUnload();
@@ -95,10 +120,16 @@ class EditorBase : public QWidget, public shell::EditorWindow {
  private:
   QWidget* Frame();
   void RestorePosition();
+  void Cascade(QWidget* frame);
   void SavePosition();
   bool HandleKey(QKeyEvent* key, bool overrideOnly);
   // A whole-number box holding a decimal part is rounded before it is left or read.
   void SettleWholeNumber(QWidget* focus);
+
+  std::vector<std::pair<std::string, FieldValue>> shown_;  // every field, as stored when shown
+  std::string numberField_;                                // the record number's field
+  bool conflict_ = false;  // a save met another user's change; the next one asks
+  bool answered_ = false;  // closing: the save question was asked already
 
   std::vector<ToolButton> buttons_;
   WindowPlace place_;
@@ -123,6 +154,11 @@ bool HasRecord(const db::Recordset* rs);
 // leave the cursor on the first or last record; a step off that end comes back to it with a
 // beep, so a record is current whenever there are records.
 void MoveCursor(db::Recordset& rs, int how);
+// A cursor whose record went: onto the next record, or the last when none follows.
+void StandOnARecord(db::Recordset& rs);
+
+// The width a line edit needs to show chars characters of average width in its font.
+int TextWidthFor(const QLineEdit* box, int chars);
 
 QString Q(const std::string& s);
 std::string S(const QString& s);

@@ -44,6 +44,11 @@ constexpr const char* kFields[] = {"FileNumber",     "Name",           "PayPerio
                                    "PayPeriodsToDatePlan"};
 constexpr int kMaxLen[] = {15, 30, 2, 6, 2, 9, 9, 9, 9, 2};
 constexpr const char* kUnnamed = "(Unnamed employee)";
+// The fields the window writes: another user's change to any of them is a conflict.
+constexpr const char* kCompared[] = {"FileNumber", "Name", "PayPeriods", "Department", "Prov",
+                                     "Salesperson", "UseOptionalCalc", "MultipleVehicle",
+                                     "PayPeriodsToDateCur", "PayPeriodsToDatePlan", "TBIncludedCur",
+                                     "TBIncludedQCur", "TBIncludedPlan", "TBIncludedQPlan"};
 
 db::Recordset& RS() { return *db::rsEmployee; }
 
@@ -73,7 +78,6 @@ Employee::Employee() : EditorBase("Employee", kButtons, {"Employee", 7300, 6600}
   comProv->setObjectName("comProv");
   comProv->setEditable(true);
   comProv->setInsertPolicy(QComboBox::NoInsert);
-  comProv->lineEdit()->setMaxLength(2);
   FillProvinces(comProv);
   chkSalesperson = new QCheckBox("Salesperson", this);
   chkUseOptionalCalc = new QCheckBox("Use optional calculation, if beneficial", this);
@@ -121,6 +125,10 @@ Employee::Employee() : EditorBase("Employee", kButtons, {"Employee", 7300, 6600}
   outer->addWidget(fraPerPay);
   outer->addStretch();
 
+  SetTabChain({txt[0], txt[1], txt[3], comProv, chkSalesperson, chkUseOptionalCalc, chkMultipleVehicle,
+               lstVehicles, txt[2], txt[4], txt[9], txt[5], txt[6], txt[7], txt[8]});
+  FitWidths();
+
   for (int i : {2, 4, 5, 6, 7, 8, 9}) {
     SetKeyFilter(txt[std::size_t(i)], "NZ+");
     // The amounts per pay period follow the entries as they are typed.
@@ -155,6 +163,7 @@ bool Employee::LoadFields() {
     SetTag("");
     if (!HasRecord(db::rsEmployee.get())) return false;
     RS().Refresh();  // the record may have been changed through another cursor
+    RememberShown(RS());
     bLoading = true;
     for (int i = 0; i < 10; ++i) txt[std::size_t(i)]->setText(Q(CStrX(RS().Field(kFields[i]))));
     comProv->setEditText(Q(CStrX(RS().Field("Prov"))));
@@ -165,6 +174,7 @@ bool Employee::LoadFields() {
     db::OpenVehicleRecordset();
     ShowVehicleList();  // also when the shell's window hooks are not installed
     bLoading = false;
+    ShowTB();  // the figures are this employee's, whoever asked for the load
     // An employee never named counts as changed, so leaving it asks (and No discards it).
     if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
     return true;
@@ -200,7 +210,9 @@ void Employee::chk_Click() {
 }
 
 void Employee::comProv_Change() {
-  if (!bLoading) MarkChanged();
+  if (bLoading) return;
+  MarkChanged();
+  ShowTB();  // the Quebec columns follow the province as typed
 }
 
 bool Employee::comProv_Validate() {
@@ -229,33 +241,35 @@ bool Employee::EditsOK() {
 
 void Employee::UpdateEmployee() {
   GuardVoid("Employee.UpdateEmployee", [this] {
-    if (!HasRecord(db::rsEmployee.get())) return;
+    if (!db::rsEmployee || !HasShown()) return;
     if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
-    FixVehicleRecords();
     db::Recordset& rs = RS();
-    rs.Edit();
-    try {
-      rs.SetField("FileNumber", S(txt[0]->text()));
-      rs.SetField("Name", S(txt[1]->text()));
-      rs.SetField("PayPeriods", CIntX(S(txt[2]->text())));
-      rs.SetField("Department", S(txt[3]->text()));
-      rs.SetField("Prov", S(comProv->currentText()));
-      rs.SetField("Salesperson", chkSalesperson->isChecked());
-      rs.SetField("UseOptionalCalc", chkUseOptionalCalc->isChecked());
-      rs.SetField("MultipleVehicle", chkMultipleVehicle->isChecked());
-      rs.SetField("PayPeriodsToDateCur", CIntX(S(txt[4]->text())));
-      rs.SetField("PayPeriodsToDatePlan", CIntX(S(txt[9]->text())));
-      rs.SetField("TBIncludedCur", CCurX(S(txt[5]->text())));
-      rs.SetField("TBIncludedQCur", CCurX(S(txt[6]->text())));
-      rs.SetField("TBIncludedPlan", CCurX(S(txt[7]->text())));
-      rs.SetField("TBIncludedQPlan", CCurX(S(txt[8]->text())));
-      rs.Update();
-    } catch (...) {
-      rs.CancelUpdate();
-      throw;
+    SaveStep step = PrepareSave("Employee", rs, kCompared);
+    if (step == SaveStep::Stop) return;
+    if (step == SaveStep::Write) {
+      // Becoming a salesperson rewrites the vehicles: the vehicle window's edits first.
+      bool converting = !CB2Chk(rs.Field("Salesperson")) && chkSalesperson->isChecked();
+      if (converting && shell::AskSaveVehicle() == 2) return;
+      FixVehicleRecords();
     }
-    rs.SetBookmark(rs.LastModified());
+    CommitSave(step, rs, [this](db::Recordset& r) {
+      r.SetField("FileNumber", S(txt[0]->text()));
+      r.SetField("Name", S(txt[1]->text()));
+      r.SetField("PayPeriods", CIntX(S(txt[2]->text())));
+      r.SetField("Department", S(txt[3]->text()));
+      r.SetField("Prov", S(comProv->currentText()));
+      r.SetField("Salesperson", chkSalesperson->isChecked());
+      r.SetField("UseOptionalCalc", chkUseOptionalCalc->isChecked());
+      r.SetField("MultipleVehicle", chkMultipleVehicle->isChecked());
+      r.SetField("PayPeriodsToDateCur", CIntX(S(txt[4]->text())));
+      r.SetField("PayPeriodsToDatePlan", CIntX(S(txt[9]->text())));
+      r.SetField("TBIncludedCur", CCurX(S(txt[5]->text())));
+      r.SetField("TBIncludedQCur", CCurX(S(txt[6]->text())));
+      r.SetField("TBIncludedPlan", CCurX(S(txt[7]->text())));
+      r.SetField("TBIncludedQPlan", CCurX(S(txt[8]->text())));
+    });
     SetTag("");
+    db::ShowCurrentEmployeeName();
     ConfigureForm();
     if (Vehicle* v = VehicleEditor()) v->ConfigureForm();
   });
@@ -427,6 +441,8 @@ void Employee::RefreshVehicleForm() {
   GuardVoid("Employee.RefreshVehicleForm", [this] {
     Vehicle* v = VehicleEditor();
     if (!v) return;
+    // Unsaved edits are never cleared unasked; Cancel keeps them on screen.
+    if (v->HasUnsavedChanges() && v->AskSave() == 2) return;
     if (v->LoadFields()) {
       v->ConfigureForm();
       v->FormatData();
@@ -459,5 +475,17 @@ void Employee::tbToolBar_ButtonClick(const QString& key) {
 }
 
 void Employee::Unloaded() { db::ShowCurrentEmployeeName(); }
+
+void Employee::ShowAfterDrop() {
+  StandOnARecord(RS());
+  db::ShowCurrentEmployeeName();
+  if (LoadFields()) {
+    ConfigureForm();
+    FormatData();
+  } else {
+    db::OpenVehicleRecordset();
+    (parentWidget() ? parentWidget() : this)->hide();
+  }
+}
 
 }  // namespace vlx::editors

@@ -59,12 +59,14 @@ class Employee : public EditorBase {
   QGroupBox* fraPerPay;
   std::vector<QLabel*> lblTB;      // 1 .. 8 (0 unused)
   std::vector<QLabel*> lblTBHead;  // 1 .. 6 (0 unused)
+  QLabel* lblTBVehicle;            // the vehicle of the single-vehicle amounts
   QLabel *lblTBTotalCur, *lblTBTotalQCur, *lblTBTotalPlan, *lblTBTotalQPlan;
   QLabel *lblTBPerPdCur, *lblTBPerPdQCur, *lblTBPerPdPlan, *lblTBPerPdQPlan;
   QLabel *lblEstFederalCur, *lblEstQuebecCur, *lblEstFederalPlan, *lblEstQuebecPlan;
 
  protected:
   void Unloaded() override;
+  void ShowAfterDrop() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -2,6 +2,7 @@
 // amount comes from the calculation engine (the reports use the same code); this file only
 // gathers the inputs and places the results.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +31,18 @@ std::vector<MapRow> VehicleRows() {
   return rows;
 }
 
+// The employee as on screen: the stored record with the boxes that decide the benefits, so that
+// the figures follow a tick at once and the stored record changes only on Save.
+MapRow EmployeeOnScreen(const Employee& w) {
+  MapRow row;
+  for (const auto& f : db::rsEmployee->Fields()) row.Set(f.name, db::rsEmployee->Field(f.name));
+  row.Set("Salesperson", w.chkSalesperson->isChecked());
+  row.Set("UseOptionalCalc", w.chkUseOptionalCalc->isChecked());
+  row.Set("MultipleVehicle", w.chkMultipleVehicle->isChecked());
+  row.Set("Prov", S(w.comProv->currentText()));
+  return row;
+}
+
 QLabel* Amount(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -56,6 +69,10 @@ void Employee::BuildBenefitFrames() {
     lblTBHead[std::size_t(i)] = new QLabel(heads[i], fraTB);
     lblTBHead[std::size_t(i)]->setAlignment(Qt::AlignCenter);
   }
+  // Names the vehicle whose benefit the single-vehicle amounts are.
+  lblTBVehicle = new QLabel(fraTB);
+  lblTBVehicle->setObjectName("lblTBVehicle");
+  g->addWidget(lblTBVehicle, 1, 0);
   g->addWidget(lblTBHead[5], 0, 1, 1, 2);
   g->addWidget(lblTBHead[6], 0, 3, 1, 2);
   for (int i = 1; i <= 4; ++i) g->addWidget(lblTBHead[std::size_t(i)], 1, i);
@@ -118,7 +135,8 @@ void Employee::BuildBenefitFrames() {
 void Employee::ShowTB(int vCalcMode) {
   GuardVoid("Employee.ShowTB", [&] {
     if (!HasRecord(db::rsEmployee.get()) || !HasRecord(db::rsCompany.get())) return;
-    bool isQC = EqualsNoCase(CStrX(db::rsEmployee->Field("Prov")), "QC");
+    MapRow employee = EmployeeOnScreen(*this);
+    bool isQC = EqualsNoCase(CStrX(employee.Field("Prov")), "QC");
     long n = db::rsVehicle ? db::rsVehicle->RecordCount() : 0;
     std::vector<MapRow> rows = VehicleRows();
     auto pointers = calc::RowPointers(rows);
@@ -143,15 +161,17 @@ void Employee::ShowTB(int vCalcMode) {
     lblTBHead[4]->setVisible(combined && isQC);
     lblTBHead[5]->setVisible(combined);
     lblTBHead[6]->setVisible(combined);
+    lblTBVehicle->setVisible(n > 0);
     if (n > 0 && HasRecord(db::rsVehicle.get())) {
       db::rsVehicle->Refresh();  // the vehicle may have been rewritten through another cursor
       const auto& v = *db::rsVehicle;
-      std::string cur = FormatCur(calc::CalcTB(v, *db::rsEmployee, *db::rsCompany, true));
-      std::string plan = FormatCur(calc::CalcTB(v, *db::rsEmployee, *db::rsCompany, false));
+      std::string cur = FormatCur(calc::CalcTB(v, employee, *db::rsCompany, true));
+      std::string plan = FormatCur(calc::CalcTB(v, employee, *db::rsCompany, false));
       lblTB[1]->setText(Q(cur));
       lblTB[3]->setText(Q(cur));
       lblTB[2]->setText(Q(plan));
       lblTB[4]->setText(Q(plan));
+      lblTBVehicle->setText(Q(CStrX(v.Field("Description"))));
     }
     // Also with no vehicle, so that the totals of the previous employee disappear.
     if (vCalcMode == 0) ShowPerPay();
@@ -161,7 +181,8 @@ void Employee::ShowTB(int vCalcMode) {
 void Employee::ShowPerPay(int /*vCalcMode*/) {
   GuardVoid("Employee.ShowPerPay", [&] {
     if (!HasRecord(db::rsEmployee.get()) || !HasRecord(db::rsCompany.get())) return;
-    bool isQC = EqualsNoCase(CStrX(db::rsEmployee->Field("Prov")), "QC");
+    MapRow employee = EmployeeOnScreen(*this);
+    bool isQC = EqualsNoCase(CStrX(employee.Field("Prov")), "QC");
     long n = db::rsVehicle ? db::rsVehicle->RecordCount() : 0;
     for (QLabel* l : {lblTBTotalCur, lblTBTotalPlan, lblTBPerPdCur, lblTBPerPdPlan}) l->setVisible(n > 0);
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -174,7 +195,7 @@ void Employee::ShowPerPay(int /*vCalcMode*/) {
                                    S(txt[5]->text()), S(txt[6]->text()), S(txt[7]->text()),
                                    S(txt[8]->text())};
     calc::EmployeeBenefits b = calc::CalcEmployeeBenefits(
-        calc::RowPointers(rows), *db::rsEmployee, *db::rsCompany, chkMultipleVehicle->isChecked(), entries);
+        calc::RowPointers(rows), employee, *db::rsCompany, chkMultipleVehicle->isChecked(), entries);
     if (b.combined) {
       SetMoney(lblTB[5], b.totalCur);
       SetMoney(lblTB[7], b.totalCur);

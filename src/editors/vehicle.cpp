@@ -48,6 +48,13 @@ constexpr int kMaxLen[] = {40, 20, 20, 20, 10, 10, 10, 3, 9, 9, 10, 10, 10, 3, 9
 constexpr int kAmounts[] = {4, 5, 6, 10, 11, 12, 16, 17, 18};
 constexpr int kKms[] = {8, 9, 14, 15};
 constexpr const char* kUnnamed = "(Unnamed vehicle)";
+// The fields the window writes: another user's change to any of them is a conflict.
+constexpr const char* kCompared[] = {
+    "Description",     "SerialNumber",    "DateAvailable",   "DateReturned",   "Leased",
+    "CostType",        "Cost",            "PST",             "GST",            "DaysAvailableCur",
+    "TotalKmCur",      "PersonalKmCur",   "SBCReimbCur",     "OpCostReimbCur", "ActualCostCur",
+    "DaysAvailablePlan", "TotalKmPlan",   "PersonalKmPlan",  "SBCReimbPlan",   "OpCostReimbPlan",
+    "ActualCostPlan"};
 constexpr const char* kDateHelp = ". For example, enter May 31, 1999 as 5-31-99, 5/31/99, 31-may-99 or 31/may/99";
 
 bool IsAmount(int i) { return std::find(std::begin(kAmounts), std::end(kAmounts), i) != std::end(kAmounts); }
@@ -147,16 +154,10 @@ Vehicle::Vehicle() : EditorBase("Vehicle", kButtons, {"Vehicle", 6500, 6900}) {
   outer->addWidget(fraCost);
   outer->addWidget(fraUsage);
   outer->addStretch();
-  setTabOrder(txt[3], chkLeased);
-  setTabOrder(chkLeased, optCostType[0]);
-  setTabOrder(optCostType[0], optCostType[1]);
-  setTabOrder(optCostType[1], txt[4]);
-  setTabOrder(txt[4], txt[6]);
-  setTabOrder(txt[6], cmdCalcTax);
-  setTabOrder(cmdCalcTax, txt[5]);
-  setTabOrder(txt[5], txt[7]);
-  for (int i = 7; i < 12; ++i) setTabOrder(txt[std::size_t(i)], txt[std::size_t(i + 1)]);
-  setTabOrder(txt[12], txt[13]);
+  SetTabChain({txt[0], txt[1], txt[2], txt[3], chkLeased, optCostType[0], optCostType[1], txt[4],
+               txt[6], cmdCalcTax, txt[5], txt[7], txt[13], txt[8], txt[14], txt[9], txt[15], txt[10],
+               txt[16], txt[11], txt[17], txt[12], txt[18]});
+  FitWidths();
 
   for (int i = 0; i < 19; ++i) {
     connect(txt[std::size_t(i)], &QLineEdit::textChanged, this, [this, i] { txt_Change(i); });
@@ -185,6 +186,7 @@ bool Vehicle::LoadFields() {
     SetTag("");
     if (!HasRecord(db::rsVehicle.get())) return false;
     RS().Refresh();  // the record may have been rewritten by the company or employee editor
+    RememberShown(RS());
     bLoading = true;
     for (int i = 0; i < 19; ++i)
       if (i != 2 && i != 3) txt[std::size_t(i)]->setText(Q(CStrX(RS().Field(kFields[i]))));
@@ -364,35 +366,39 @@ bool Vehicle::EditsOK() {
 
 void Vehicle::UpdateVehicle() {
   GuardVoid("Vehicle.UpdateVehicle", [this] {
-    if (!HasRecord(db::rsVehicle.get())) return;
+    if (!db::rsVehicle || !HasShown()) return;
     if (IsEmptyString(S(txt[0]->text()))) txt[0]->setText(kUnnamed);
     db::Recordset& rs = RS();
-    rs.Edit();
-    try {
-      rs.SetField("Description", S(txt[0]->text()));
-      rs.SetField("SerialNumber", S(txt[1]->text()));
-      rs.SetField("DateAvailable", CDateX(S(txt[2]->text())));
-      rs.SetField("DateReturned", CDateX(S(txt[3]->text())));
+    SaveStep step = PrepareSave("Vehicle", rs, kCompared);
+    if (step == SaveStep::Stop) return;
+    CommitSave(step, rs, [this](db::Recordset& r) {
+      r.SetField("Description", S(txt[0]->text()));
+      r.SetField("SerialNumber", S(txt[1]->text()));
+      r.SetField("DateAvailable", CDateX(S(txt[2]->text())));
+      r.SetField("DateReturned", CDateX(S(txt[3]->text())));
       bool leased = chkLeased->isChecked();
-      rs.SetField("Leased", leased);
-      rs.SetField("CostType", !leased ? "C" : optCostType[0]->isChecked() ? "M" : "P");
-      for (int i : kAmounts) rs.SetField(kFields[i], CCurX(S(txt[std::size_t(i)]->text())));
-      for (int i : {7, 13}) rs.SetField(kFields[i], CIntX(S(txt[std::size_t(i)]->text())));
-      for (int i : kKms) rs.SetField(kFields[i], CLngX(S(txt[std::size_t(i)]->text())));
-      rs.Update();
-    } catch (...) {
-      rs.CancelUpdate();
-      throw;
-    }
-    rs.SetBookmark(rs.LastModified());
+      r.SetField("Leased", leased);
+      r.SetField("CostType", !leased ? "C" : optCostType[0]->isChecked() ? "M" : "P");
+      for (int i : kAmounts) r.SetField(kFields[i], CCurX(S(txt[std::size_t(i)]->text())));
+      for (int i : {7, 13}) r.SetField(kFields[i], CIntX(S(txt[std::size_t(i)]->text())));
+      for (int i : kKms) r.SetField(kFields[i], CLngX(S(txt[std::size_t(i)]->text())));
+    });
     std::int32_t number = CLngX(rs.Field("VehicleNumber"));
-    db::Recordset& rsE = *db::rsEmployee;
-    rsE.Refresh();  // only this field is written: take the record as it is now
-    rsE.Edit();
-    rsE.SetField("CurrentVehicleNumber", number);
-    rsE.Update();
-    rsE.SetBookmark(rsE.LastModified());
     SetTag("");
+    if (HasRecord(db::rsEmployee.get()) &&
+        CLngX(db::rsEmployee->Field("EmployeeNumber")) == CLngX(rs.Field("EmployeeNumber"))) {
+      db::Recordset& rsE = *db::rsEmployee;
+      rsE.Refresh();  // only this field is written: take the record as it is now
+      rsE.Edit();
+      rsE.SetField("CurrentVehicleNumber", number);
+      try {
+        rsE.Update();
+      } catch (...) {
+        if (rsE.GetEditMode() != db::Recordset::EditMode::None) rsE.CancelUpdate();
+        throw;
+      }
+      rsE.SetBookmark(rsE.LastModified());
+    }
     Employee* e = EmployeeEditor();
     if (e) db::OpenVehicleRecordset();
     if (db::rsVehicle && !db::rsVehicle->FindFirst("VehicleNumber", number) && db::rsVehicle->RecordCount() > 0)
@@ -456,6 +462,11 @@ void Vehicle::MoveLast() { Move("Vehicle.MoveLast", 3); }
 int Vehicle::AskSave() {
   return AskSaveRecord("Vehicle", db::rsVehicle, "Description", &shell::MainScrn::mnuVehiclesDelete_Click,
                        [this] { return EditsOK(); }, [this] { UpdateVehicle(); });
+}
+
+void Vehicle::ShowAfterDrop() {
+  db::OpenVehicleRecordset();  // refills the list and shows (or hides) this window
+  if (Employee* e = EmployeeEditor()) e->ConfigureForm();
 }
 
 void Vehicle::tbToolBar_ButtonClick(const QString& key) {

@@ -45,6 +45,9 @@ class Vehicle : public EditorBase {
   QLabel *lblCurrentYear, *lblPlanningYear;
   bool bNeedDateCalc = false;
 
+ protected:
+  void ShowAfterDrop() override;
+
  private:
   void Move(const char* proc, int how);
   void ClearCostType();

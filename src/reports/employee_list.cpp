@@ -79,10 +79,7 @@ void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const Compan
     SetupPrintObj(kPaperLetter, kLandscape);
     heading();
     for (long i = 0; i < rs.RecordCount(); ++i) {
-      if (p.y > kPageEnd) {
-        if (p.Finish()) return;
-        heading();
-      }
+      if (p.Break(kPageEnd, heading)) return;
       const selection::ReportRow row = rs.At(i);
       if (i == 0 || CLngX(row.Field("EmployeeNumber")) != CLngX(rs.FieldAt(i - 1, "EmployeeNumber"))) {
         p.Advance(1);

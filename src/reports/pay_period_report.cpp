@@ -1,6 +1,5 @@
 // The taxable benefits per pay period: each employee's year total, the amount included to
 // date and the amount to include in each remaining pay, federal and Quebec.
-#include <optional>
 #include <string>
 
 #include "calc/report_figures.h"
@@ -66,56 +65,35 @@ void PrintPayPeriodReport(const selection::ReportRows& rs, bool bCurr, const Com
     SetupPrintObj(kPaperLetter, kPortrait);
     calc::EmployeeTBTotals employee(bCurr);
     calc::PayPeriodTotals company;
-    std::optional<selection::ReportRow> last;  // the current employee's last row
-    auto printLine = [&] {
+    auto printLine = [&](const selection::ReportRow& last) {
       const calc::PayPeriodLine l =
-          calc::PayPeriodFigures(employee.federal(), employee.quebec(), *last, bCurr);
+          calc::PayPeriodFigures(employee.federal(), employee.quebec(), last, bCurr);
       employee.Clear();
       company.Add(l);
       p.Size(9);
-      p.Text(kLeft, CStrX(last->Field("Name")));
+      p.Text(kLeft, CStrX(last.Field("Name")));
       p.TextR(kPerYear, FormatCur(l.payPeriods));
       p.TextR(kToDate, FormatCur(l.payPeriodsToDate));
       p.TextR(kTotal, FormatCur(l.total));
       p.TextR(kIncluded, FormatCur(l.includedToDate));
       p.TextR(kPerPay, FormatCur(l.perPay));
-      if (calc::IsQuebec(*last)) {
+      if (calc::IsQuebec(last)) {
         p.TextR(kTotalQ, FormatCur(l.totalQ));
         p.TextR(kIncludedQ, FormatCur(l.includedToDateQ));
         p.TextR(kPerPayQ, FormatCur(l.perPayQ));
       }
       p.Advance(1);
-      p.Text(kProv, CStrX(last->Field("Prov")));
-      p.Text(kDept, CStrX(last->Field("Department")));
-      p.Text(kFile, CStrX(last->Field("FileNumber")));
+      p.Text(kProv, CStrX(last.Field("Prov")));
+      p.Text(kDept, CStrX(last.Field("Department")));
+      p.Text(kFile, CStrX(last.Field("FileNumber")));
       p.Advance(1.5);
     };
 
     heading();
-    for (long i = 0; i < rs.RecordCount(); ++i) {
-      if (p.y > kPageEnd) {
-        if (p.Finish()) return;
-        heading();
-      }
-      const selection::ReportRow row = rs.At(i);
-      if (last && CLngX(row.Field("EmployeeNumber")) != CLngX(last->Field("EmployeeNumber"))) printLine();
-      last = row;
-      employee.AddRow(row, c.company);
-    }
-    if (last) {
-      // The last line gets the page test too: printed below 9.8 inches it would run into the
-      // footer.
-      if (p.y > kPageEnd) {
-        if (p.Finish()) return;
-        heading();
-      }
-      printLine();
-    }
-
-    if (p.y > kPageEnd) {
-      if (p.Finish()) return;
-      heading();
-    }
+    if (!ForEachEmployee(rs, p, kPageEnd, heading,
+                         [&](const selection::ReportRow& row) { employee.AddRow(row, c.company); }, printLine))
+      return;
+    if (p.Break(kPageEnd, heading)) return;
     p.Bold(true);
     p.Text(kFile, "COMPANY TOTALS:");
     p.Bold(false);

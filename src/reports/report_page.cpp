@@ -1,5 +1,7 @@
 #include "report_page.h"
 
+#include <optional>
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -47,6 +49,32 @@ bool ReportPage::Finish() {
   PrintTextR(right_, footerY_, "Page " + std::to_string(page));
   PrinterNewPage();
   return CancelRequested();
+}
+
+bool ReportPage::Break(float pageEnd, const std::function<void()>& heading) {
+  if (y <= pageEnd) return false;
+  if (Finish()) return true;
+  heading();
+  return false;
+}
+
+bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageEnd,
+                     const std::function<void()>& heading,
+                     const std::function<void(const selection::ReportRow&)>& addRow,
+                     const std::function<void(const selection::ReportRow& last)>& printLine) {
+  std::optional<selection::ReportRow> last;
+  for (long i = 0; i < rs.RecordCount(); ++i) {
+    if (p.Break(pageEnd, heading)) return false;
+    const selection::ReportRow row = rs.At(i);
+    if (last && CLngX(row.Field("EmployeeNumber")) != CLngX(last->Field("EmployeeNumber"))) printLine(*last);
+    last = row;
+    addRow(row);
+  }
+  if (last) {
+    if (p.Break(pageEnd, heading)) return false;
+    printLine(*last);
+  }
+  return true;
 }
 
 std::string TaxationYear(bool bCurr) { return bCurr ? "Taxation Year 1999" : "Taxation Year 2000"; }

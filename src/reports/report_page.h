@@ -2,6 +2,7 @@
 // What the company reports share: the vertical position advanced in lines of the current
 // font, the page counter, the title block, the company totals, the footer and the cancel test
 // after each page.  Everything is drawn on PrintObj through the print primitives.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,11 +47,23 @@ class ReportPage {
   void Total(float x, Money amount, const std::string& sample) const;
   // The footer and the end of the page; true when the report is to stop (cancel requested).
   bool Finish();
+  // The page test before a row: past pageEnd the page is finished and `heading` starts the
+  // next one.  True when the report is to stop.
+  bool Break(float pageEnd, const std::function<void()>& heading);
 
  private:
   const CompanyReportContext& c_;
   float left_, right_, footerY_;
 };
+
+// Walks the rows an employee at a time, with the page test before every row: each row goes to
+// `addRow`, and `printLine` gets an employee's last row once all of that employee's rows are in.
+// The last employee's line gets the page test too: printed below the page end it would run into
+// the footer.  False when the report is to stop.
+bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageEnd,
+                     const std::function<void()>& heading,
+                     const std::function<void(const selection::ReportRow&)>& addRow,
+                     const std::function<void(const selection::ReportRow& last)>& printLine);
 
 // True when an employee of the rows is in Quebec.
 bool AnyQuebec(const selection::ReportRows& rs);

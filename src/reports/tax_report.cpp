@@ -1,6 +1,5 @@
 // The net remittable GST/HST or QST: per employee the standby charge and the operating cost
 // before reimbursements, the tax contained in each and their sum; company totals.
-#include <optional>
 #include <string>
 
 #include "calc/remittance.h"
@@ -63,49 +62,28 @@ void PrintTaxReport(const selection::ReportRows& rs, bool bCurr, bool bGST, cons
     SetupPrintObj(kPaperLetter, kPortrait);
     calc::EmployeeRemittance employee(bGST, bCurr);
     calc::TaxRemittance company;
-    std::optional<selection::ReportRow> last;  // the current employee's last row
-    auto printLine = [&] {
+    auto printLine = [&](const selection::ReportRow& last) {
       const calc::TaxRemittance t = employee.Take();
       company += t;
       p.Size(10);
-      p.Text(kLeft, CStrX(last->Field("Name")));
+      p.Text(kLeft, CStrX(last.Field("Name")));
       p.TextR(kCharge, FormatCur(t.standbyCharge));
       p.TextR(kOpCost, FormatCur(t.operatingCost));
       p.TextR(kTaxCharge, FormatCur(t.taxInStandbyCharge));
       p.TextR(kTaxOpCost, FormatCur(t.taxInOperatingCost));
       p.TextR(kTotal, FormatCur(t.totalTax));
       p.Advance(1);
-      p.Text(kProv, CStrX(last->Field("Prov")));
-      p.Text(kDept, CStrX(last->Field("Department")));
-      p.Text(kFile, CStrX(last->Field("FileNumber")));
+      p.Text(kProv, CStrX(last.Field("Prov")));
+      p.Text(kDept, CStrX(last.Field("Department")));
+      p.Text(kFile, CStrX(last.Field("FileNumber")));
       p.Advance(1.5);
     };
 
     heading();
-    for (long i = 0; i < rs.RecordCount(); ++i) {
-      if (p.y > kPageEnd) {
-        if (p.Finish()) return;
-        heading();
-      }
-      const selection::ReportRow row = rs.At(i);
-      if (last && CLngX(row.Field("EmployeeNumber")) != CLngX(last->Field("EmployeeNumber"))) printLine();
-      last = row;
-      employee.AddRow(row, c.company);
-    }
-    if (last) {
-      // The last line gets the page test too: printed below 9.8 inches it would run into the
-      // footer.
-      if (p.y > kPageEnd) {
-        if (p.Finish()) return;
-        heading();
-      }
-      printLine();
-    }
-
-    if (p.y > kPageEnd) {
-      if (p.Finish()) return;
-      heading();
-    }
+    if (!ForEachEmployee(rs, p, kPageEnd, heading,
+                         [&](const selection::ReportRow& row) { employee.AddRow(row, c.company); }, printLine))
+      return;
+    if (p.Break(kPageEnd, heading)) return;
     p.Bold(true);
     p.Text(kDept, "COMPANY TOTALS:");
     p.Bold(false);

@@ -57,16 +57,14 @@ void PrintTBSummaryReport(const selection::ReportRows& rs, bool bCurr, const Com
     SetupPrintObj(kPaperLetter, kPortrait);
     calc::EmployeeTBTotals employee(bCurr);
     Money companyFederal, companyQuebec;
-    std::string name, file, prov, dept;
-    bool quebec = false;
-    auto printLine = [&] {
+    auto printLine = [&](const selection::ReportRow& last) {
       p.Size(10);
-      p.Text(kLeft, name);
-      p.Text(kFile, file);
-      p.Text(kProv, prov);
-      p.Text(kDept, dept);
+      p.Text(kLeft, CStrX(last.Field("Name")));
+      p.Text(kFile, CStrX(last.Field("FileNumber")));
+      p.Text(kProv, CStrX(last.Field("Prov")));
+      p.Text(kDept, CStrX(last.Field("Department")));
       p.TextR(kFederal, FormatCur(employee.federal()));
-      if (quebec) p.TextR(kQuebec, FormatCur(employee.quebec()));
+      if (calc::IsQuebec(last)) p.TextR(kQuebec, FormatCur(employee.quebec()));
       p.Advance(1.5f);
       companyFederal += employee.federal();
       companyQuebec += employee.quebec();
@@ -74,35 +72,10 @@ void PrintTBSummaryReport(const selection::ReportRows& rs, bool bCurr, const Com
     };
 
     heading();
-    for (long i = 0; i < rs.RecordCount(); ++i) {
-      if (p.y > kPageEnd) {
-        if (p.Finish()) return;
-        heading();
-      }
-      const selection::ReportRow row = rs.At(i);
-      if (i > 0 && CLngX(row.Field("EmployeeNumber")) != CLngX(rs.FieldAt(i - 1, "EmployeeNumber")))
-        printLine();
-      name = CStrX(row.Field("Name"));
-      file = CStrX(row.Field("FileNumber"));
-      prov = CStrX(row.Field("Prov"));
-      dept = CStrX(row.Field("Department"));
-      quebec = calc::IsQuebec(row);
-      employee.AddRow(row, c.company);
-    }
-    if (rs.RecordCount() > 0) {
-      // The last line gets the page test too: printed below 9.8 inches it would run into the
-      // footer.
-      if (p.y > kPageEnd) {
-        if (p.Finish()) return;
-        heading();
-      }
-      printLine();
-    }
-
-    if (p.y > kPageEnd) {
-      if (p.Finish()) return;
-      heading();
-    }
+    if (!ForEachEmployee(rs, p, kPageEnd, heading,
+                         [&](const selection::ReportRow& row) { employee.AddRow(row, c.company); }, printLine))
+      return;
+    if (p.Break(kPageEnd, heading)) return;
     p.Text(kFile, "COMPANY TOTALS:");
     p.Total(kFederal, companyFederal, kSample);
     if (anyQC) p.Total(kQuebec, companyQuebec, kSample);

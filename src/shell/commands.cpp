@@ -66,6 +66,8 @@ class WindowHooks : public db::ShellWindows {
   void RefreshVehicleForm() override {
     EditorWindow* e = LoadedEditor(EditorKind::Vehicle);
     if (!e) return;
+    // Unsaved edits are never cleared unasked; Cancel keeps them on screen.
+    if (e->HasUnsavedChanges() && e->AskSave() == 2) return;
     if (e->LoadFields()) {
       e->ConfigureForm();
       e->FormatData();

@@ -28,6 +28,9 @@ class EditorWindow {
   virtual bool LoadFields() = 0;
   virtual void ConfigureForm() = 0;
   virtual void FormatData() = 0;
+  // The program is closing and the user has answered the save question already: the next
+  // close does not ask again.
+  virtual void SaveQuestionAnswered() {}
   // NewCompany / NewEmployee / NewVehicle.
   virtual void NewRecord() = 0;
   // The employee editor only: refills its vehicle list (ShowVehicleList), which moves

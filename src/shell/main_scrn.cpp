@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPrintDialog>
@@ -144,6 +146,8 @@ void MainScrn::BuildMenus() {
   mnuReportsEmployeeDetail = item(mnuReports, "mnuReportsEmployeeDetail", "&Employee Detailed Computation", &MainScrn::mnuReportsEmployeeDetail_Click);
   mnuReportsDataEntryForm = item(mnuReports, "mnuReportsDataEntryForm", "&Data Entry Form", &MainScrn::mnuReportsDataEntryForm_Click);
 
+  BuildWindowMenu();
+
   mnuHelp = bar->addMenu("&Help");
   mnuHelp->setObjectName("mnuHelp");
   mnuHelpContents = item(mnuHelp, "mnuHelpContents", "&Contents", &MainScrn::mnuHelpContents_Click);
@@ -151,6 +155,38 @@ void MainScrn::BuildMenus() {
   mnuHelp->addSeparator();
   mnuHelpAbout = item(mnuHelp, "mnuHelpAbout", "&About ", &MainScrn::mnuHelpAbout_Click);
   mnuHelpContents->setShortcut(QKeySequence::HelpContents);
+}
+
+// As Qt's MDI programs have it: arrange the child windows, or bring one forward.
+void MainScrn::BuildWindowMenu() {
+  mnuWindow = menuBar()->addMenu("&Window");
+  mnuWindow->setObjectName("mnuWindow");
+  connect(mnuWindow, &QMenu::aboutToShow, this, &MainScrn::FillWindowMenu);
+  FillWindowMenu();
+}
+
+void MainScrn::FillWindowMenu() {
+  mnuWindow->clear();
+  QAction* cascade = mnuWindow->addAction("&Cascade", mdiArea, &QMdiArea::cascadeSubWindows);
+  cascade->setObjectName("mnuWindowCascade");
+  QAction* tile = mnuWindow->addAction("&Tile", mdiArea, &QMdiArea::tileSubWindows);
+  tile->setObjectName("mnuWindowTile");
+  const QList<QMdiSubWindow*> windows = mdiArea->subWindowList();
+  cascade->setEnabled(!windows.isEmpty());
+  tile->setEnabled(!windows.isEmpty());
+  if (!windows.isEmpty()) mnuWindow->addSeparator();
+  int n = 0;
+  for (QMdiSubWindow* w : windows) {
+    if (!w->isVisible()) continue;
+    ++n;
+    QString text = (n < 10 ? "&" : "") + QString::number(n) + " " + w->windowTitle();
+    QAction* a = mnuWindow->addAction(text, this, [this, w] {
+      if (w->isMinimized()) w->showNormal();
+      mdiArea->setActiveSubWindow(w);
+    });
+    a->setCheckable(true);
+    a->setChecked(w == mdiArea->activeSubWindow());
+  }
 }
 
 void MainScrn::BuildToolbars() {
@@ -297,15 +333,18 @@ void MainScrn::mnuFileImportDOS_Click() {
 }
 
 bool MainScrn::CloseEditors() {
-  bool allClosed = true;
-  for (EditorKind k : {EditorKind::Vehicle, EditorKind::Employee, EditorKind::Company}) {
+  constexpr EditorKind kOrder[] = {EditorKind::Vehicle, EditorKind::Employee, EditorKind::Company};
+  // Every save question before any window closes: a Cancel leaves them all open.
+  for (EditorKind k : kOrder)
+    if (EditorWindow* e = LoadedEditor(k); e && e->AskSave() == 2) return false;
+  for (EditorKind k : kOrder) {
     EditorWindow* e = LoadedEditor(k);
     if (!e) continue;
+    e->SaveQuestionAnswered();
     QWidget* frame = e->Window()->parentWidget() ? e->Window()->parentWidget() : e->Window();
-    if (!frame->close()) allClosed = false;
-    if (!allClosed) break;  // a Cancel stops here
+    if (!frame->close()) return false;
   }
-  return allClosed;
+  return true;
 }
 
 void MainScrn::mnuFileDatabaseRepair_Click() {
@@ -322,6 +361,12 @@ void MainScrn::mnuFileDatabaseRepair_Click() {
 
 void MainScrn::mnuFileGetConstants_Click() {
   GuardVoid("MainScrn.mnuFileGetConstants_Click", [] { calc::GetConstants(); });
+  RatesChanged();
+}
+
+// The employee window's figures follow the rates.
+void MainScrn::RatesChanged() {
+  if (EditorWindow* e = LoadedEditor(EditorKind::Employee)) e->ConfigureForm();
 }
 
 void MainScrn::mnuFileResetConstants_Click() {
@@ -330,6 +375,7 @@ void MainScrn::mnuFileResetConstants_Click() {
     calc::SetConstants();
     calc::GetConstants();
   });
+  RatesChanged();
 }
 
 void MainScrn::mnuFileExit_Click() {
@@ -401,6 +447,15 @@ void MainScrn::MDIForm_Load() {
   GuardVoid("MainScrn.MDIForm_Load", [this] {
     SettingsStore& s = GetSettingsStore();
     std::string app(kAppTitle);
+    if (s.GetSetting(app, "Settings", "MainWidth", "").empty()) {
+      // The first time: large enough for the editors, two thirds of the screen, centred.
+      QScreen* screen = QGuiApplication::primaryScreen();
+      QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+      QSize size(avail.width() * 2 / 3, avail.height() * 2 / 3);
+      resize(size);
+      move(avail.center() - QPoint(size.width() / 2, size.height() / 2));
+      return;
+    }
     TwipsRect r{s.GetNumber(app, "Settings", "MainLeft", 1000),
                 s.GetNumber(app, "Settings", "MainTop", 1000),
                 s.GetNumber(app, "Settings", "MainWidth", 6300),

@@ -47,7 +47,7 @@ class MainScrn : public QMainWindow {
   QLabel* lblNumEmployees;
   QToolBar* tbPreview;   // hidden except while a report preview is shown
 
-  QMenu *mnuFile, *mnuCompany, *mnuEmployee, *mnuVehicles, *mnuReports, *mnuHelp;
+  QMenu *mnuFile, *mnuCompany, *mnuEmployee, *mnuVehicles, *mnuReports, *mnuWindow, *mnuHelp;
   QAction *mnuFilePrinterSetup, *mnuFileImportDOS, *mnuFileDatabaseRepair, *mnuFileGetConstants,
       *mnuFileResetConstants, *mnuFileExit;
   QAction *mnuCompanyNew, *mnuCompanyEdit, *mnuCompanySelect, *mnuCompanyDelete;
@@ -94,7 +94,10 @@ class MainScrn : public QMainWindow {
  private:
   void BuildMenus();
   void BuildToolbars();
+  void BuildWindowMenu();
+  void FillWindowMenu();
   bool CloseEditors();
+  void RatesChanged();
   void OpenHelp(bool search);
 
   QPointer<HelpWindow> help_;

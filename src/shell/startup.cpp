@@ -10,6 +10,7 @@
 #include "shell/app_info.h"
 #include "shell/data.h"
 #include "shell/main_scrn.h"
+#include "shell/program_files.h"
 
 namespace vlx::shell {
 
@@ -39,11 +40,13 @@ Running Main() {
   r.main = new MainScrn;
   r.main->show();
   GuardVoid("VlxW.Main", [] {
-    calc::SetProvIniFolder(db::ProgramFolder());
+    calc::SetProvIniFolder(LocateProvIni(db::ProgramFolder(), ExecutableFolder().toStdString()));
+    db::strProvFile = calc::ProvIniPath();
     calc::ProvSetup();
     calc::SetConstants();
     calc::ReadConstants();
     db::TableNames = {"Company", "Employee", "Vehicle"};
+    WarnIfReadOnly(db::ProgramFolder() + "/" + std::string(db::kDbFileName));
     OpenDatabaseForShell();
   });
   r.main->RefreshCommands();

@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -54,11 +55,12 @@ TEST(MainScrn, MenusWithTheirItemsSeparatorsAndAccelerators) {
       {m.mnuVehicles, "&Vehicles", {"&New", "&Edit", "&Delete"}},
       {m.mnuReports, "&Reports",
        {"&Company Summaries", "&Employee Detailed Computation", "&Data Entry Form"}},
+      {m.mnuWindow, "&Window", {"&Cascade", "&Tile"}},
       {m.mnuHelp, "&Help", {"&Contents", "&Search For Help On...", "-", "&About "}},
   };
   QStringList bar;
   for (QAction* a : m.menuBar()->actions()) bar << a->text();
-  EXPECT_EQ(bar, QStringList({"&File", "&Company", "&Employee", "&Vehicles", "&Reports", "&Help"}));
+  EXPECT_EQ(bar, QStringList({"&File", "&Company", "&Employee", "&Vehicles", "&Reports", "&Window", "&Help"}));
   for (const auto& c : menus) {
     EXPECT_EQ(c.menu->title(), c.title);
     EXPECT_EQ(Items(c.menu), c.items) << c.title;
@@ -238,6 +240,22 @@ TEST(About, TitleDescriptionAndBuildLine) {
   EXPECT_TRUE(about.cmdOK->isDefault());
   EXPECT_EQ(about.cmdSysInfo->text(), "&System Info...");
   EXPECT_TRUE(SystemInformation().contains("Operating system:"));
+}
+
+}  // namespace
+}  // namespace vlx::shell
+
+namespace vlx::shell {
+namespace {
+
+TEST(MainScrn, TheFirstTimeItTakesTwoThirdsOfTheScreenCentred) {
+  test::ScopedSettings settings;
+  MainScrn m;
+  QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_NEAR(m.width(), avail.width() * 2 / 3, 1);
+  EXPECT_NEAR(m.height(), avail.height() * 2 / 3, 1);
+  EXPECT_NEAR(m.x() + m.width() / 2, avail.center().x(), 2);
+  EXPECT_NEAR(m.y() + m.height() / 2, avail.center().y(), 2);
 }
 
 }  // namespace

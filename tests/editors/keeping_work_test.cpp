@@ -1,0 +1,342 @@
+// The editors keep the user's work when another window reloads them, show the figures of what is
+// on screen, and follow their layout with Tab and Enter.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "calc/employee_totals.h"
+#include "calc/per_km_rates.h"
+#include "fixture.h"
+
+namespace vlx::editors {
+namespace {
+
+using test::ScriptedPrompter;
+
+constexpr const char* kAskVehicle = "Do you want to save changes to Vehicle record?";
+constexpr const char* kAskEmployee = "Do you want to save changes to Employee record?";
+
+// ---- Refreshes ask before they clear the vehicle window ----
+
+struct RefreshCase {
+  const char* name;
+  Answer answer;
+};
+void PrintTo(const RefreshCase& c, std::ostream* os) { *os << c.name; }
+
+class AverageCostRefresh : public EditorFixture, public ::testing::WithParamInterface<RefreshCase> {};
+
+TEST_P(AverageCostRefresh, AsksAboutTheVehicleEditsBeforeRewritingTheVehicle) {
+  Company* c = MakeCompany("Dealer", "ON", true, "30000");
+  MakeEmployee("Sam", true);
+  Vehicle* v = MakeVehicle("", "");
+  Type(v->txt[8], "12345");
+  Type(c->txt[8], "25000");
+  {
+    ScriptedPrompter p;
+    p.Answer(GetParam().answer, kAskVehicle);
+    c->tbToolBar_ButtonClick("Save");
+  }
+  if (GetParam().answer == Answer::Cancel) {
+    EXPECT_EQ(Scalar("SELECT AveCostCurr / 10000 AS N FROM Company"), 30000) << "the company waits";
+    EXPECT_TRUE(c->HasUnsavedChanges());
+    EXPECT_EQ(Text(v->txt[8]), "12,345") << "the typed kilometres stay";
+    EXPECT_TRUE(v->HasUnsavedChanges());
+  } else {
+    EXPECT_EQ(Scalar("SELECT AveCostCurr / 10000 AS N FROM Company"), 25000);
+    EXPECT_EQ(Scalar("SELECT TotalKmCur AS N FROM Vehicle"), 12345) << "saved first";
+    EXPECT_EQ(Scalar("SELECT Cost / 10000 AS N FROM Vehicle"), 25000);
+    EXPECT_EQ(Text(v->txt[8]), "12,345");
+    EXPECT_EQ(Text(v->txt[4]), "25,000");
+    EXPECT_FALSE(v->HasUnsavedChanges());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AverageCostRefresh,
+                         ::testing::Values(RefreshCase{"Cancel", Answer::Cancel}, RefreshCase{"Yes", Answer::Yes}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditorFixture, TheSalespersonConversionAsksAboutTheVehicleEditsFirst) {
+  MakeCompany("Dealer", "ON", true, "30000");
+  Employee* e = MakeEmployee("Bob", false);
+  Vehicle* v = MakeVehicle("Bob's car", "20000", "3/1/99");
+  Type(v->txt[1], "SN-9");
+  e->chkSalesperson->setChecked(true);
+  {
+    ScriptedPrompter p;
+    p.Answer(Answer::Cancel, kAskVehicle);
+    e->tbToolBar_ButtonClick("Save");
+  }
+  EXPECT_EQ(Scalar("SELECT Salesperson AS N FROM Employee"), 0);
+  EXPECT_EQ(Text(v->txt[1]), "SN-9");
+  EXPECT_TRUE(v->HasUnsavedChanges());
+  EXPECT_TRUE(e->HasUnsavedChanges());
+  {
+    ScriptedPrompter p;
+    p.Answer(Answer::Yes, kAskVehicle);
+    p.Answer(Answer::No);  // keeps the employee a non-salesperson
+    p.Answer(Answer::OK, "Employee NOT changed to salesperson.");
+    e->tbToolBar_ButtonClick("Save");
+  }
+  EXPECT_EQ(CStrX(Value("SELECT SerialNumber AS V FROM Vehicle")), "SN-9");
+  EXPECT_EQ(Text(v->txt[1]), "SN-9");
+}
+
+TEST_F(EditorFixture, AReloadThatFindsUnsavedVehicleEditsAsksAndCancelKeepsThem) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000");
+  Type(v->txt[8], "12345");
+  ScriptedPrompter p;
+  p.Answer(Answer::Cancel, kAskVehicle);
+  db::OpenVehicleRecordset();  // as any window that re-opens the vehicle cursor
+  EXPECT_EQ(Text(v->txt[8]), "12345");
+  EXPECT_TRUE(v->HasUnsavedChanges());
+}
+
+// ---- The employee window's figures ----
+
+TEST_F(EditorFixture, AnotherCompanyBringsItsEmployeesFiguresAndColumns) {
+  MakeCompany("Alpha", "QC");
+  MakeEmployee("Anne");
+  MakeVehicle("Anne's car", "30000");  // 2 % of 30,000 for 12 months
+  MakeCompany("Beta", "ON");
+  Employee* e = MakeEmployee("Bob");
+  MakeVehicle("Bob's car", "20000");
+  ASSERT_EQ(e->lblTB[1]->text().toStdString(), "4,800");
+  Co()->MoveFirst();  // to Alpha
+  EXPECT_EQ(Text(e->txt[1]), "Anne");
+  EXPECT_EQ(e->lblTB[1]->text().toStdString(), "7,200");
+  EXPECT_EQ(e->lblTBTotalCur->text().toStdString(), "7,200");
+  EXPECT_FALSE(e->lblTB[3]->isHidden()) << "Anne works in Quebec";
+  EXPECT_EQ(e->lblTBVehicle->text().toStdString(), "Anne's car");
+}
+
+TEST_F(EditorFixture, TickingSalespersonChangesTheFiguresAtOnceAndTheRecordOnlyOnSave) {
+  MakeCompany("Dealer", "ON", true, "30000");
+  Employee* e = MakeEmployee("Bob", false);
+  MakeVehicle("Bob's car", "20000");
+  ASSERT_EQ(e->lblTB[1]->text().toStdString(), "4,800");
+  e->chkSalesperson->setChecked(true);
+  EXPECT_EQ(e->lblTB[1]->text().toStdString(), "5,400") << "1.5 % of the average cost of 30,000";
+  EXPECT_EQ(e->lblTBTotalCur->text().toStdString(), "5,400");
+  EXPECT_EQ(Scalar("SELECT Salesperson AS N FROM Employee"), 0);
+  e->chkSalesperson->setChecked(false);
+  EXPECT_EQ(e->lblTB[1]->text().toStdString(), "4,800");
+}
+
+TEST_F(EditorFixture, ANewPerKmRateReachesTheOpenEmployeeWindow) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "25000");
+  Type(v->txt[11], "0");  // nothing paid back: the operating cost benefit counts
+  v->tbToolBar_ButtonClick("Save");
+  std::string before = e->lblTBTotalCur->text().toStdString();
+  {
+    ScriptedPrompter p;
+    p.Type("0.25").Type(std::nullopt).Type(std::nullopt).Type(std::nullopt);
+    main.mnuFileGetConstants_Click();
+  }
+  std::string after = e->lblTBTotalCur->text().toStdString();
+  std::string engine = FormatCur(calc::CalcTB(*db::rsVehicle, *db::rsEmployee, *db::rsCompany, true));
+  calc::SetConstants();
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after, engine);
+  EXPECT_EQ(e->lblTB[1]->text().toStdString(), engine);
+}
+
+// ---- Province boxes ----
+
+struct ProvinceCase {
+  const char* name;
+  bool company;
+  const char* typed;
+  const char* shown;
+};
+void PrintTo(const ProvinceCase& c, std::ostream* os) { *os << c.name; }
+
+class ProvinceBox : public EditorFixture, public ::testing::WithParamInterface<ProvinceCase> {};
+
+TEST_P(ProvinceBox, CompletesNothingAndRefusesAnUnknownCodeOnLeaving) {
+  MakeCompany("Co");
+  QComboBox* box;
+  QLineEdit* next;
+  if (GetParam().company) {
+    box = Co()->comProv;
+    next = Co()->txt[6];
+  } else {
+    Employee* e = MakeEmployee("Ann");
+    box = e->comProv;
+    next = e->txt[2];
+  }
+  box->setFocus();
+  box->setEditText("");
+  QTest::keyClicks(box, GetParam().typed);
+  EXPECT_EQ(box->currentText().toStdString(), GetParam().shown);
+  {
+    ScriptedPrompter p;
+    p.Answer(Answer::OK, "Please enter a valid province code.");
+    next->setFocus(Qt::TabFocusReason);
+  }
+  EXPECT_TRUE(box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, ProvinceBox,
+                         ::testing::Values(ProvinceCase{"CompanyOneLetter", true, "n", "N"},
+                                           ProvinceCase{"CompanyThreeLetters", true, "ont", "ONT"},
+                                           ProvinceCase{"EmployeeOneLetter", false, "q", "Q"},
+                                           ProvinceCase{"EmployeeThreeLetters", false, "ont", "ONT"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Tab order, widths, key filters ----
+
+// The control that has the focus, a drop-down's edit box counting as the drop-down.
+QWidget* Focused() {
+  QWidget* w = QApplication::focusWidget();
+  if (w && qobject_cast<QComboBox*>(w->parentWidget())) return w->parentWidget();
+  return w;
+}
+
+std::vector<QWidget*> TabWalk(QWidget* first, std::size_t count, int key = Qt::Key_Tab) {
+  first->setFocus(Qt::TabFocusReason);
+  std::vector<QWidget*> seen{Focused()};
+  while (seen.size() < count) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+    seen.push_back(Focused());
+  }
+  return seen;
+}
+
+std::string Names(const std::vector<QWidget*>& ws) {
+  std::string s;
+  for (QWidget* w : ws) s += (s.empty() ? "" : " ") + w->objectName().toStdString();
+  return s;
+}
+
+TEST_F(EditorFixture, TabAndEnterFollowTheLayoutInEveryEditor) {
+  MakeCompany("Co", "QC");
+  Company* c = Co();
+  EXPECT_EQ(Names(TabWalk(c->txt[0], 12)),
+            "txt0 txt1 txt2 txt3 txt4 txt5 comProv txt6 chkDealership txt7 txt10 txt11");
+  Employee* e = MakeEmployee("Ann");
+  MakeVehicle("Car", "20000");
+  std::vector<QWidget*> employee = {e->txt[0], e->txt[1], e->txt[3], e->comProv, e->chkUseOptionalCalc,
+                                    e->lstVehicles, e->txt[2], e->txt[4], e->txt[9], e->txt[5],
+                                    e->txt[6], e->txt[7], e->txt[8]};
+  EXPECT_EQ(Names(TabWalk(e->txt[0], employee.size())), Names(employee));
+  EXPECT_EQ(Names(TabWalk(e->txt[0], 4, Qt::Key_Return)), Names({e->txt[0], e->txt[1], e->txt[3], e->comProv}));
+  Vehicle* v = Veh();
+  EXPECT_EQ(Names(TabWalk(v->txt[0], 23)),
+            "txt0 txt1 txt2 txt3 chkLeased txt4 txt6 cmdCalcTax txt5 txt7 txt13 txt8 txt14 txt9 txt15 "
+            "txt10 txt16 txt11 txt17 txt12 txt18 txt0 txt1");
+}
+
+TEST_F(EditorFixture, TypingAfterTabFromTheNameGoesIntoTheDepartment) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  e->txt[1]->setFocus();
+  QTest::keyClick(e->txt[1], Qt::Key_Tab);
+  QTest::keyClicks(QApplication::focusWidget(), "ops");
+  EXPECT_EQ(Text(e->txt[3]), "OPS");
+}
+
+TEST_F(EditorFixture, TextBoxesShowTheirFieldsFullSize) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  MakeVehicle("Car", "20000");
+  for (EditorBase* ed : std::initializer_list<EditorBase*>{Co(), Emp(), Veh()})
+    for (QLineEdit* box : ed->txt) {
+      int chars = box->maxLength();
+      QFontMetrics fm(box->font());
+      EXPECT_GE(box->width(), fm.averageCharWidth() * chars)
+          << ed->objectName().toStdString() << " " << box->objectName().toStdString();
+    }
+  QLineEdit* name = Emp()->txt[1];
+  Type(name, "Jean-François Tremblay");
+  name->setCursorPosition(0);
+  EXPECT_LE(QFontMetrics(name->font()).horizontalAdvance(name->text()), name->contentsRect().width() - 8)
+      << "the whole name is seen";
+}
+
+TEST_F(EditorFixture, EveryNumericBoxDropsLetters) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000");
+  Company* c = Co();
+  for (QLineEdit* box : {c->txt[7], c->txt[10], c->txt[11], e->txt[2], e->txt[4], e->txt[9], v->txt[7], v->txt[13]}) {
+    box->setFocus();
+    box->clear();
+    ScriptedPrompter p;
+    QTest::keyClicks(box, "1x2");
+    EXPECT_EQ(Text(box), "12") << box->window()->objectName().toStdString() << " " << box->objectName().toStdString();
+    EXPECT_GT(p.beeps, 0);
+  }
+  c->tbToolBar_ButtonClick("Save");
+  EXPECT_EQ(Scalar("SELECT PayPeriodsToDatePlan AS N FROM Company"), 12);
+}
+
+// ---- Closing ----
+
+TEST_F(EditorFixture, CancelAtAnySaveQuestionWhileClosingLeavesEveryWindowOpen) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000");
+  Type(v->txt[1], "SN1");
+  Type(e->txt[3], "OPS");
+  {
+    ScriptedPrompter p;
+    p.Answer(Answer::No, kAskVehicle);
+    p.Answer(Answer::Cancel, kAskEmployee);
+    main.close();
+    QApplication::processEvents();
+  }
+  EXPECT_TRUE(main.isVisible());
+  for (auto k : {shell::EditorKind::Vehicle, shell::EditorKind::Employee, shell::EditorKind::Company}) {
+    ASSERT_NE(shell::LoadedEditor(k), nullptr);
+    EXPECT_TRUE(shell::LoadedEditor(k)->Window()->isVisible());
+  }
+  EXPECT_EQ(Text(v->txt[1]), "SN1");
+  EXPECT_EQ(Text(e->txt[3]), "OPS");
+}
+
+}  // namespace
+}  // namespace vlx::editors
+
+namespace vlx::editors {
+namespace {
+
+TEST_F(EditorFixture, NewEditorsCascadeAndTheWindowMenuListsAndArrangesThem) {
+  MakeCompany("Co");
+  MakeEmployee("Ann");
+  MakeVehicle("Car", "20000");
+  QWidget* frames[] = {Co()->parentWidget(), Emp()->parentWidget(), Veh()->parentWidget()};
+  EXPECT_EQ(frames[0]->pos(), QPoint(0, 0));
+  // Each below the title bar of the one before, and right of it where the work area has room.
+  EXPECT_GT(frames[1]->y(), frames[0]->y());
+  EXPECT_GT(frames[2]->y(), frames[1]->y());
+  QWidget* area = main.mdiArea->viewport();
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_GE(frames[i]->x(), frames[i - 1]->x());
+    if (frames[i]->width() + frames[i]->x() < area->width()) EXPECT_GT(frames[i]->x(), frames[i - 1]->x()) << i;
+    if (frames[i]->width() <= area->width()) EXPECT_LE(frames[i]->geometry().right(), area->width()) << i;
+  }
+  emit main.mnuWindow->aboutToShow();
+  QStringList items;
+  for (QAction* a : main.mnuWindow->actions()) items << (a->isSeparator() ? "-" : a->text());
+  EXPECT_EQ(items, QStringList({"&Cascade", "&Tile", "-", "&1 Company Information", "&2 Employee Information",
+                                "&3 Vehicle Information - Ann"}));
+  main.mnuWindow->actions()[3]->trigger();
+  EXPECT_EQ(main.mdiArea->activeSubWindow(), frames[0]);
+  main.mnuWindow->actions()[1]->trigger();  // Tile: side by side, none over another
+  for (int i = 0; i < 3; ++i)
+    for (int j = i + 1; j < 3; ++j)
+      EXPECT_FALSE(frames[i]->geometry().intersects(frames[j]->geometry())) << i << " " << j;
+}
+
+}  // namespace
+}  // namespace vlx::editors
