@@ -362,7 +362,6 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
   std::unique_ptr<PdfFile> single;
   if (!o.pdf.empty()) single = std::make_unique<PdfFile>(o.pdf);
   std::set<std::string> usedNames;
-  std::vector<std::string> written;
   bool anyDrawn = false;
   Progress progress(err, companies.size());
   std::size_t done = 0;
@@ -422,7 +421,6 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
     if (own && !gOverride) {
       if (outcome == RunOutcome::Done) {
         if (auto why = own->Commit()) return fail(*why);
-        written.push_back(ownPath.string());
       } else {
         own->Discard();
         // One company asked for by number must give its reports.
