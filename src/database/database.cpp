@@ -25,21 +25,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file a path names, symbolic links in the folders and in the name itself followed.  SQLite
-// names the journal after the path it is given, so every program must open the same resolved
-// path or a crash's journal could go unseen.
-std::string ResolvePath(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf)) return buf;
-  // A file not made yet: its folder resolved, its name kept.
-  std::string folder = FolderOf(path);
-  if (!::realpath(folder.c_str(), buf)) return path;
-  auto slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string resolved = buf;
-  return resolved == "/" ? "/" + name : resolved + "/" + name;
-}
-
 void CheckFolder(const std::string& path) {
   struct stat st {};
   std::string folder = FolderOf(path);
@@ -70,6 +55,21 @@ Raw ParseDefault(const Statement& s, int col) {
 }
 
 }  // namespace
+
+// The file a path names, symbolic links in the folders and in the name itself followed.  SQLite
+// names the journal after the path it is given, so every program must open the same resolved
+// path or a crash's journal could go unseen.
+std::string ResolveDatabasePath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf)) return buf;
+  // A file not made yet: its folder resolved, its name kept.
+  std::string folder = FolderOf(path);
+  if (!::realpath(folder.c_str(), buf)) return path;
+  auto slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string resolved = buf;
+  return resolved == "/" ? "/" + name : resolved + "/" + name;
+}
 
 std::vector<StoredField> ReadFields(Connection& conn, std::string_view table) {
   Statement s(conn, "SELECT name, type, dflt_value, pk FROM pragma_table_info(?)");
@@ -106,7 +106,7 @@ Database::~Database() {
 
 void Database::Create(const std::string& given) {
   CheckFolder(given);
-  const std::string path = ResolvePath(given);
+  const std::string path = ResolveDatabasePath(given);
   Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   conn.Exec("PRAGMA journal_mode = DELETE");
   conn.Exec("PRAGMA synchronous = FULL");
@@ -117,7 +117,7 @@ void Database::Create(const std::string& given) {
 
 std::unique_ptr<Database> Database::Open(const std::string& given, Access access) {
   CheckFolder(given);
-  const std::string path = ResolvePath(given);
+  const std::string path = ResolveDatabasePath(given);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
     throw Failure(engine::kFileNotFound, "Could not find file '" + path + "'.");
@@ -160,7 +160,9 @@ std::unique_ptr<Database> Database::Open(const std::string& given, Access access
     if (::stat(path.c_str(), &now) == 0 && now.st_size < promised)
       throw Failure(engine::kNotADatabase, "Cannot open database '" + path +
                                                "'.  The file is damaged: it is shorter than its "
-                                               "header says (it may have been cut short).");
+                                               "header says (it may have been cut short).  "
+                                               "Database Repair (File menu) saves what can still "
+                                               "be read.");
   } catch (const Failure& f) {
     // A reader kept waiting is told the file is busy; a program that must write cannot start.
     if (f.number() == engine::kRecordLocked && access != Access::ReadOnly)

@@ -26,6 +26,10 @@ struct StoredField {
   Raw defaultValue;      // the column default
 };
 
+// The file a database path leads to, symbolic links in its folders and its own name followed (a
+// file not made yet: its folder resolved).  Whatever opens, locks or replaces the file uses this.
+std::string ResolveDatabasePath(const std::string& path);
+
 // The fields of a table in stored order; 3078 when there is no such table.
 std::vector<StoredField> ReadFields(Connection& conn, std::string_view table);
 

@@ -59,7 +59,11 @@ Failure MapSqliteError(int rc, int extended, std::string_view message, std::stri
     case SQLITE_CORRUPT:
       return Failure(kNotADatabase, "Cannot open database '" + file +
                                         "'.  It may not be a database that Veltrix recognizes, "
-                                        "or the file may be corrupt.  (" + msg + ")");
+                                        "or the file may be corrupt.  (" + msg + ")" +
+                                        ((rc & 0xff) == SQLITE_CORRUPT
+                                             ? "  Database Repair (File menu) saves what can "
+                                               "still be read."
+                                             : ""));
     case SQLITE_READONLY:
       if (extended == SQLITE_READONLY_ROLLBACK)
         return Failure(kReadOnly, "A program that stopped while saving left unfinished changes in "
@@ -76,7 +80,7 @@ Failure MapSqliteError(int rc, int extended, std::string_view message, std::stri
       return Failure(kQueryTooLong,
                      "A query on '" + file + "' was stopped: it ran far longer than any query of "
                      "Veltrix needs.  The file may be damaged or may have been changed by another "
-                     "program; run Database Repair (File menu).");
+                     "program.");
     case SQLITE_IOERR: return Failure(kDiskIo, "Disk or network error.  (" + msg + ")");
     case SQLITE_CONSTRAINT:
       if (extended == SQLITE_CONSTRAINT_PRIMARYKEY || extended == SQLITE_CONSTRAINT_UNIQUE ||

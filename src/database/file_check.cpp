@@ -8,8 +8,13 @@ namespace vlx::db {
 
 namespace {
 
-constexpr const char* kRepairAdvice =
-    "  Run Database Repair (File menu), or go back to a copy of the file saved before.";
+// Database Repair copies what it finds as it finds it, so it cannot help here.
+constexpr const char* kChangedAdvice =
+    "  The file was changed outside Veltrix: go back to a copy of it saved before, or have the "
+    "object removed with an SQLite tool.";
+constexpr const char* kNumberAdvice =
+    "  Go back to a copy of the file saved before, or have the number corrected with an SQLite "
+    "tool.";
 
 std::vector<std::string> ProgramTables() {
   std::vector<std::string> names = TableNames;
@@ -20,7 +25,7 @@ std::vector<std::string> ProgramTables() {
 
 Failure Unusable(const Database& db, const std::string& what) {
   return Failure(engine::kNotADatabase, "The database '" + db.Path() + "' cannot be used: " +
-                                            what + "." + kRepairAdvice);
+                                            what + "." + kChangedAdvice);
 }
 
 }  // namespace
@@ -78,12 +83,12 @@ void CheckRecordNumbers(Database& db) {
                     "The database '" + db.Path() + "' is damaged: the record " +
                         std::to_string(s.ColumnInt(0)) + " of the table '" + t + "' has " +
                         s.ColumnText(1) + " in the field '" + f.name + "', a number too large "
-                        "for a record number." + kRepairAdvice);
+                        "for a record number." + kNumberAdvice);
     }
   }
 }
 
-void CheckFile(Database& db) {
+void VerifyOpenedFile(Database& db) {
   CheckTableObjects(db);
   CheckRecordNumbers(db);
 }

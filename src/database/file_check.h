@@ -18,6 +18,6 @@ void CheckTableObjects(Database& db);
 void CheckRecordNumbers(Database& db);
 
 // Both checks.
-void CheckFile(Database& db);
+void VerifyOpenedFile(Database& db);
 
 }  // namespace vlx::db

@@ -11,6 +11,7 @@
 
 #include "common/failure.h"
 #include "common/text.h"
+#include "database/database.h"
 #include "database/engine.h"
 #include "database/file_ops.h"
 #include "database/presence_lock.h"
@@ -33,7 +34,9 @@ class ExclusiveUse {
  public:
   explicit ExclusiveUse(const std::string& path) : lock_(SidecarPath(path), path) {
     if (!lock_.TryExclusive())
-      throw Failure(engine::kDatabaseInUse,
+      throw lock_.readOnly()
+          ? ReadOnlyPresenceFailure(lock_.path())
+          : Failure(engine::kDatabaseInUse,
                     "The database '" + path + "' is already in use by another person or process.  "
                     "Before you can complete this operation, close the database.");
   }
@@ -180,7 +183,9 @@ std::vector<std::string> CheckFile(const std::string& path) {
   return problems;
 }
 
-RepairOutcome RepairFile(const std::string& path, bool keepBackup) {
+RepairOutcome RepairFile(const std::string& given, bool keepBackup) {
+  // Through a link, the file the link leads to is repaired and replaced; the link stays.
+  const std::string path = ResolveDatabasePath(given);
   ExclusiveUse use(path);
   RemoveLeftovers(path);
   RepairOutcome out;
@@ -239,7 +244,8 @@ RepairOutcome RepairFile(const std::string& path, bool keepBackup) {
   return out;
 }
 
-CompactOutcome CompactFile(const std::string& path, bool keepBackup) {
+CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
+  const std::string path = ResolveDatabasePath(given);
   ExclusiveUse use(path);
   RemoveLeftovers(path);
   struct stat st {};

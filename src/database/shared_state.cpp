@@ -105,7 +105,7 @@ bool OpenDatabase() {
     CloseDatabase();
     dbMain = Database::Open(strDbFile, Database::Access::Shared);
     try {
-      CheckFile(*dbMain);
+      VerifyOpenedFile(*dbMain);
     } catch (const Failure&) {
       CloseDatabase();  // nothing works on a file that is not safe to read
       throw;

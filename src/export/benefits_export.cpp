@@ -221,8 +221,9 @@ void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& compani
 namespace vlx::exporting {
 namespace {
 
-constexpr const char* kRepairAdvice =
-    "  Run Database Repair (File menu), or go back to a copy of the file saved before.";
+constexpr const char* kValueAdvice =
+    "  Correct the value in Veltrix or with an SQLite tool, or go back to a copy of the file "
+    "saved before.";
 
 // The window brings an older structure up to date before it reads; the export may not write,
 // so it reads only tables that already have every field it needs, each of its type.  Fields of
@@ -254,7 +255,7 @@ Failure Damaged(const db::Database& db, std::string_view table, const db::Raw& n
                  "The database '" + db.Path() + "' is damaged: the record" + record +
                      " of the table '" + std::string(table) + "' has " + shown +
                      " in the field '" + field + "', which that field cannot hold." +
-                     kRepairAdvice);
+                     kValueAdvice);
 }
 
 // Every row of a table, each field decoded by the type its column declares.  A value that its
@@ -300,7 +301,7 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
 
 std::unique_ptr<db::Database> OpenForReading(const std::string& path) {
   auto db = db::Database::Open(path, db::Database::Access::ReadOnly);
-  db::CheckFile(*db);
+  db::VerifyOpenedFile(*db);
   for (const char* t : {"Company", "Employee", "Vehicle"}) CheckReadable(*db, t);
   return db;
 }
@@ -321,8 +322,7 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     params.push_back(FieldValue(*companyNumber));
     where = " WHERE CompanyNumber = ?";
   }
-  ReadRows(*db, "Company", "CompanyNumber",
-           where + " ORDER BY Name1 COLLATE VLX_NAMES, CompanyNumber", params,
+  ReadRows(*db, "Company", "CompanyNumber", where + " ORDER BY Name1 COLLATE VLX_NAMES, CompanyNumber", params,
            [&](MapRow&& row) {
              companyAt[CLngX(row.Field("CompanyNumber"))] = companies.size();
              companies.push_back({std::move(row), {}});
@@ -331,8 +331,7 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     std::size_t company, employee;
   };
   std::unordered_map<std::int32_t, Where> employeeAt;
-  ReadRows(*db, "Employee", "EmployeeNumber",
-           where + " ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber", params,
+  ReadRows(*db, "Employee", "EmployeeNumber", where + " ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber", params,
            [&](MapRow&& row) {
              auto c = companyAt.find(CLngX(row.Field("CompanyNumber")));
              if (c == companyAt.end()) return;  // an employee of no company is shown nowhere
@@ -341,8 +340,8 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
              list.push_back({std::move(row), {}});
            });
   ReadRows(*db, "Vehicle", "VehicleNumber",
-           where + " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber",
-           params, [&](MapRow&& row) {
+           where + " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber", params,
+           [&](MapRow&& row) {
              auto e = employeeAt.find(CLngX(row.Field("EmployeeNumber")));
              if (e == employeeAt.end()) return;
              EmployeeData& emp = companies[e->second.company].employees[e->second.employee];

@@ -7,7 +7,6 @@
 #include "benefits_export.h"
 #include "common/failure.h"
 #include "common/interaction.h"
-#include "database/engine.h"
 
 namespace vlx::exporting {
 namespace {
@@ -44,11 +43,7 @@ class FailureCollector final : public FailureReporter {
   FailureCollector& operator=(const FailureCollector&) = delete;
 
   int Report(const Failure& f, std::string_view title, std::string_view) override {
-    std::string text = f.description();
-    // Damage found while reading: say where the cure is.
-    if (f.number() == db::engine::kNotADatabase && text.find("Database Repair") == std::string::npos)
-      text += "  Run Database Repair in Veltrix (File menu).";
-    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + text + " (" +
+    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + f.description() + " (" +
                       std::to_string(f.number()) + ")");
     return 0;
   }

@@ -10,6 +10,7 @@
 
 #include "common/functions.h"
 #include "database/file_check.h"
+#include "database/file_repair.h"
 #include "database/presence_lock.h"
 #include "database/recordset.h"
 #include "database/table_setup.h"
@@ -52,7 +53,8 @@ class HostileFileTest : public test::DbTest {
     raw.Exec(test::PlainCreateSql(table, cols) + tail);
   }
 
-  // OpenDatabase refuses the file with one report naming what is wrong, and changes nothing.
+  // OpenDatabase refuses the file with one report naming what is wrong and what to do, and
+  // changes nothing.
   void ExpectRefused(const std::string& because) {
     const std::string before = ReadBytes(DbPath());
     reporter.reports.clear();
@@ -62,7 +64,7 @@ class HostileFileTest : public test::DbTest {
     EXPECT_EQ(reporter.reports[0].number, engine::kNotADatabase);
     EXPECT_NE(reporter.reports[0].description.find(because), std::string::npos)
         << reporter.reports[0].description;
-    EXPECT_NE(reporter.reports[0].description.find("Database Repair"), std::string::npos);
+    EXPECT_NE(reporter.reports[0].description.find("ack to a copy"), std::string::npos);
     EXPECT_EQ(dbMain, nullptr) << "nothing keeps working on the file";
     CloseDatabase();
     EXPECT_EQ(ReadBytes(DbPath()), before);
@@ -297,6 +299,22 @@ INSTANTIATE_TEST_SUITE_P(, LinkedPaths, ::testing::ValuesIn(kLinked), [](const a
     if (c == ' ') c = '_';
   return n;
 });
+
+TEST_F(HostileFileTest, CompactionThroughALinkReplacesTheFileItLeadsToAndKeepsTheLink) {
+  const std::string store = MkDir(dir.File("store")), home = MkDir(dir.File("home"));
+  ::setenv("VELTRIX_HOME", home.c_str(), 1);
+  Database::Create(store + "/Vlx1999.mdb");
+  std::filesystem::create_symlink("../store/Vlx1999.mdb", home + "/Vlx1999.mdb");
+  ASSERT_TRUE(OpenDatabase());
+  rsCompany->AddNew();
+  rsCompany->SetField("Name1", "Kept");
+  rsCompany->Update();
+  CloseDatabase();
+  CompactFile(home + "/Vlx1999.mdb");
+  EXPECT_TRUE(std::filesystem::is_symlink(home + "/Vlx1999.mdb"));
+  EXPECT_TRUE(std::filesystem::exists(store + "/Vlx1999.bak")) << "the backup beside the file itself";
+  EXPECT_EQ(RawDb(store + "/Vlx1999.mdb").One("SELECT Name1 FROM Company"), "Kept");
+}
 
 // ---- The presence file's permissions ---------------------------------------------------
 

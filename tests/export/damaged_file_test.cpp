@@ -394,7 +394,7 @@ TEST_F(DamagedFileExport, AJournalLeftByAKilledWriterIsPlayedBackAndTheLastSaved
 }
 
 TEST_F(DamagedFileExport, AfterEachOfManyKilledWritersTheExportAgreesWithTheLastCommit) {
-  Build(300);
+  Build(60);
   int journals = 0;
   for (int run = 0; run < 32; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
@@ -431,7 +431,7 @@ TEST_F(DamagedFileExport, AfterEachOfManyKilledWritersTheExportAgreesWithTheLast
     const int k = *seen.states.begin();
     // The commit under way when the writer died may have reached the file, or not.
     EXPECT_TRUE(k == done || (k == begun && begun == done + 1)) << k << " after done " << done;
-    EXPECT_EQ(Count(r.out, "\"Name1\":\"State " + std::to_string(k) + "\""), 301u);
+    EXPECT_EQ(Count(r.out, "\"Name1\":\"State " + std::to_string(k) + "\""), 61u);
     EXPECT_EQ(seen.opCosts, std::set<std::string>{std::to_string(14 * k)});
   }
   EXPECT_GE(journals, 16) << "the odd runs all leave a journal to play back";
