@@ -95,6 +95,23 @@ void BM_ExportCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCsv)->Unit(benchmark::kMillisecond);
 
+// The two parts of the JSON export: reading the file, and computing and writing from memory.
+void BM_LoadAlone(benchmark::State& state) {
+  const std::string& path = BenchFile();
+  for (auto _ : state) benchmark::DoNotOptimize(exporting::LoadBenefitData(path, std::nullopt).size());
+}
+BENCHMARK(BM_LoadAlone)->Unit(benchmark::kMillisecond);
+
+void BM_JsonFromMemory(benchmark::State& state) {
+  const auto data = exporting::LoadBenefitData(BenchFile(), std::nullopt);
+  for (auto _ : state) {
+    std::ostringstream out;
+    exporting::WriteBenefitsJson(out, data);
+    benchmark::DoNotOptimize(out.str().size());
+  }
+}
+BENCHMARK(BM_JsonFromMemory)->Unit(benchmark::kMillisecond);
+
 // Baseline: the calculations the JSON export makes, on rows already in memory.
 void BM_CalculationAlone(benchmark::State& state) {
   const auto data = exporting::LoadBenefitData(BenchFile(), std::nullopt);

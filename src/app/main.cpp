@@ -11,13 +11,13 @@
 #include "database/repair_cli.h"
 #include "database/shared_state.h"
 #include "editors/editors.h"
-#include "export/cli.h"
 #include "import/import_cli.h"
 #include "import/import_window.h"
 #include "reports/company_report.h"
 #include "reports/employee_report.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
+#include "reports/report_cli.h"
 #include "shell/error_msg.h"
 #include "shell/main_scrn.h"
 #include "shell/qt_prompter.h"
@@ -28,11 +28,11 @@
 int main(int argc, char** argv) {
   // With arguments the program answers on the command line, without a display.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (vlx::exporting::IsCommandLine(args)) {
+  if (vlx::reports::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
     if (vlx::import::IsImportCommand(args)) return vlx::import::RunImportCommand(args, db, std::cout, std::cerr);
     if (vlx::db::IsMaintenanceCommand(args)) return vlx::db::RunMaintenance(args, db, std::cerr);
-    return vlx::exporting::RunCommandLine(args, db, std::cout, std::cerr);
+    return vlx::reports::RunCommandLine(args, db, std::cout, std::cerr);
   }
 
   QApplication app(argc, argv);

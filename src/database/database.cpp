@@ -172,6 +172,37 @@ std::unique_ptr<Database> Database::Open(const std::string& given, Access access
   return db;
 }
 
+namespace {
+
+// Refuses whatever would change the file: writes, schema changes and pragmas that set a value
+// anywhere but in the temporary database.
+int TempOnly(void*, int action, const char* a1, const char* a2, const char* dbName, const char*) {
+  const bool temp = dbName && std::string_view(dbName) == "temp";
+  switch (action) {
+    case SQLITE_INSERT: case SQLITE_UPDATE: case SQLITE_DELETE:
+    case SQLITE_CREATE_TABLE: case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW: case SQLITE_DROP_TABLE: case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX: case SQLITE_ANALYZE: case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE:
+      // The engine's own bookkeeping of the temporary schema is named sqlite_temp_master.
+      return temp || (a1 && std::string_view(a1) == "sqlite_temp_master") ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_PRAGMA:
+      return a2 == nullptr || temp ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_ATTACH: case SQLITE_DETACH:
+      return SQLITE_DENY;
+    default:
+      return SQLITE_OK;
+  }
+}
+
+}  // namespace
+
+void Database::AllowTemporaryTables() {
+  if (access_ != Access::ReadOnly) return;
+  conn_->Exec("PRAGMA query_only = OFF");
+  sqlite3_set_authorizer(conn_->handle(), &TempOnly, nullptr);
+}
+
 bool Database::TryExclusive() {
   if (access_ == Access::Exclusive) return true;
   return presence_ && presence_->TryExclusive();

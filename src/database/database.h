@@ -49,6 +49,9 @@ class Database {
   // Symbolic links in the path are followed: the file and its presence lock are those of the
   // link's target, so two paths to one file share one lock.
   static std::unique_ptr<Database> Open(const std::string& path, Access access = Access::Shared);
+  // A ReadOnly connection that may build temporary tables (the report run's work table): the
+  // file itself stays unwritable, every change to anything but "temp" being refused.
+  void AllowTemporaryTables();
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "calc/employee_totals.h"
+#include "calc/per_km_rates.h"
 #include "calc/worksheet.h"
 #include "common/functions.h"
 #include "common/text.h"
@@ -89,7 +90,19 @@ const char* const kYears[2] = {"1999", "2000"};
 
 void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& companies) {
   JsonWriter w(out);
-  w.BeginObject().Key("companies").BeginArray();
+  w.BeginObject();
+  // The rates the operating cost benefits were computed with: the user's, as in the window.
+  w.Key("perKmRates").BeginObject();
+  w.Key("1999").BeginObject();
+  w.Key("standard").Float(calc::KmRateThisYear);
+  w.Key("salesperson").Float(calc::KmRateThisYearSman);
+  w.EndObject();
+  w.Key("2000").BeginObject();
+  w.Key("standard").Float(calc::KmRateNextYear);
+  w.Key("salesperson").Float(calc::KmRateNextYearSman);
+  w.EndObject();
+  w.EndObject();
+  w.Key("companies").BeginArray();
   for (const CompanyData& c : companies) {
     w.BeginObject();
     w.Key("CompanyNumber").Int(CLngX(c.company.Field("CompanyNumber")));
@@ -116,8 +129,13 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
           const bool cur = y == 0;
           w.Key(kYears[y]).BeginObject();
           w.Key("TB").Amount(calc::CalcTB(v, emp, c.company, cur));
+          // The reports print a vehicle's year only when its days in that year are above 0;
+          // another year's worksheet would show figures that no report or total counts.
           w.Key("worksheet");
-          Worksheet(w, calc::CalcTBVars(row, c.company, true, cur));
+          if (CIntX(v.Field(cur ? "DaysAvailableCur" : "DaysAvailablePlan")) > 0)
+            Worksheet(w, calc::CalcTBVars(row, c.company, true, cur));
+          else
+            w.Null();
           w.EndObject();
         }
         w.EndObject();
@@ -281,13 +299,18 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
 
 }  // namespace
 
+std::unique_ptr<db::Database> OpenForReading(const std::string& path) {
+  auto db = db::Database::Open(path, db::Database::Access::ReadOnly);
+  db::VerifyOpenedFile(*db);
+  for (const char* t : {"Company", "Employee", "Vehicle"}) CheckReadable(*db, t);
+  return db;
+}
+
 std::vector<CompanyData> LoadBenefitData(const std::string& path,
                                          std::optional<std::int32_t> companyNumber) {
   // The same opening as the program's, but nothing is written (beyond undoing what a crashed
   // program left half-saved); our presence keeps exclusive work (repair, rebuild) away.
-  auto db = db::Database::Open(path, db::Database::Access::ReadOnly);
-  db::VerifyOpenedFile(*db);
-  for (const char* t : {"Company", "Employee", "Vehicle"}) CheckReadable(*db, t);
+  auto db = OpenForReading(path);
 
   db->Conn().Exec("BEGIN");  // one consistent view of the three tables
 

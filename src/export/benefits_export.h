@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/row.h"
+#include "database/database.h"
 
 namespace vlx::exporting {
 
@@ -37,6 +38,10 @@ class ReportRow : public FieldSource {
 
 void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& companies);
 void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& companies);
+
+// The database file opened as the command line reads it: shared and read-only, its objects
+// checked, and the three tables of the structure the program reads (a failure otherwise).
+std::unique_ptr<db::Database> OpenForReading(const std::string& databasePath);
 
 // The companies (all, or the one numbered), their employees and vehicles, read from a database
 // file opened shared and read-only.

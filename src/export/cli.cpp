@@ -13,6 +13,17 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: veltrix                      start the program\n"
+    "       veltrix companies            list the companies: number, file number, name,\n"
+    "                                    province, employees\n"
+    "       veltrix report --company NUMBER|all [--year 1999|2000]\n"
+    "                      [--reports summary,list,payperiod,gst,qst]\n"
+    "                      [--detail [--employee NUMBER] [--quebec both|federal|quebec]\n"
+    "                                [--election-forms]]\n"
+    "                      [--entry-form [--employee NUMBER] [--blank]]\n"
+    "                      [--combined] [--sort name|file|prov|dept] [--prov XX] [--dept TEXT]\n"
+    "                      (--pdf FILE | --out-dir DIR)\n"
+    "                                    print reports to PDF: with --out-dir one file per\n"
+    "                                    company, with --pdf all companies in one file\n"
     "       veltrix benefits [--company NUMBER] [--format json|csv]\n"
     "                                    write the taxable benefits of every employee\n"
     "                                    (of one company) to standard output\n"
@@ -52,6 +63,8 @@ int Usage(std::ostream& err, const std::string& problem) {
 
 bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
 
+std::string_view UsageText() { return kUsage; }
+
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") return Usage(err, "");
@@ -85,6 +98,8 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
   std::ostringstream text;
   try {
     const std::vector<CompanyData> data = LoadBenefitData(databasePath, company);
+    if (company && data.empty())
+      throw Failure(3021, "There is no company number " + std::to_string(*company) + ".");
     if (format == "csv") WriteBenefitsCsv(text, data);
     else WriteBenefitsJson(text, data);
   } catch (const std::exception& e) {

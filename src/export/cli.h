@@ -2,12 +2,15 @@
 // "veltrix benefits [--company NUMBER] [--format json|csv]": the benefit export without windows.
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vlx::exporting {
 
 // True when the arguments ask for the command line rather than the windows.
 bool IsCommandLine(const std::vector<std::string>& args);
+// The usage of every command-line command.
+std::string_view UsageText();
 // Runs the command: 0 done, 1 the database could not be read, 2 bad arguments (usage shown).
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err);

@@ -23,6 +23,25 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
+// Plain printable ASCII needs no escaping: the common case of keys, names and codes.
+bool Plain(std::string_view s) {
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+void WriteQuoted(std::ostream& out, std::string_view s) {
+  if (!Plain(s)) {
+    out << JsonQuote(s);
+    return;
+  }
+  out.put('"');
+  out.write(s.data(), std::streamsize(s.size()));
+  out.put('"');
+}
+
 }  // namespace
 
 std::string JsonQuote(std::string_view s) {
@@ -101,7 +120,8 @@ JsonWriter& JsonWriter::EndArray() {
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
   BeforeValue();
-  out_ << JsonQuote(key) << ':';
+  WriteQuoted(out_, key);
+  out_.put(':');
   afterKey_ = true;
   return *this;
 }
@@ -155,7 +175,7 @@ JsonWriter& JsonWriter::Amount(Money v) {
 
 JsonWriter& JsonWriter::String(std::string_view v) {
   BeforeValue();
-  out_ << JsonQuote(v);
+  WriteQuoted(out_, v);
   return *this;
 }
 

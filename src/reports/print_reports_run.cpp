@@ -14,18 +14,13 @@
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
 #include "reports/report_registry.h"
+#include "reports/report_run.h"
 #include "shell/status_box.h"
 
 namespace vlx::reports {
 namespace {
 
 PrintTarget* gOverride = nullptr;
-
-std::string CountMessage(std::int16_t count) {
-  std::string text = "Not all employees with multiple vehicles qualify for combined vehicle reporting. ";
-  text += count == 1 ? " One employee has" : " " + std::to_string(count) + " employees have";
-  return text + " both purchased and leased vehicles which cannot be combined.";
-}
 
 }  // namespace
 
@@ -50,115 +45,46 @@ void PrintReports::cmdPrint_Click() {
 void PrintReports::Run() {
   SelectPrintObj();
   if (gOverride) SetPrintObj(gOverride);
-  const bool cur = chkYear[0]->isChecked(), plan = chkYear[1]->isChecked();
-  if (!cur && !plan) {
-    MsgBox("Select either current year or planning year.", Buttons::OK, Icon::Information);
-    return;
-  }
+
+  // What only the window does around the shared run.
+  struct WindowHost final : RunHost {
+    PrintReports* w;
+    QPointer<PrintReports> self;
+    explicit WindowHost(PrintReports* window) : w(window), self(window) {}
+    void Started() override {
+      SetCancelRequested(false);
+      w->stopRequest = false;
+      w->cmdPrint->setEnabled(false);
+      w->cmdPreview->setEnabled(false);
+    }
+    bool BeforeRows(long n) override {
+      if (shell::PreviewMode) return true;
+      if (n >= 2 && !Confirm(" " + std::to_string(n) + " vehicles match the criteria you have selected. Continue?"))
+        return false;
+      if (n >= 11) shell::StatusBox(true, "Printing ", true);
+      return true;
+    }
+    bool CancelRow() override { return shell::AskCancelPrint(); }
+    void Idle() override { QApplication::processEvents(); }
+    bool Gone() override { return !self; }
+    bool StopRequested() override { return self && w->stopRequest; }
+  } host(this);
+
   const selection::Scope scope{db::CurrentNumber(db::rsCompany, "CompanyNumber"),
                                db::CurrentNumber(db::rsEmployee, "EmployeeNumber"), db::rsCompany.get()};
-  selection::RowSelection selection(*db::dbMain, scope, SelectionChoices());
-  std::optional<selection::ReportRows> rs = selection.SelectRecords();
-  if (!rs) return;  // reported by the selection
-  if (rs->RecordCount() == 0) {
-    MsgBox(kNoMatch, Buttons::OK, Icon::Information);
-    return;
-  }
+  RunChoices choices;
+  choices.iReport = iReport;
+  choices.selection = SelectionChoices();
+  for (std::size_t i = 0; i < choices.reports.size(); ++i) choices.reports[i] = chkReports[i]->isChecked();
+  choices.quebec = opt[12]->isChecked()   ? QuebecChoice::QuebecOnly
+                   : opt[11]->isChecked() ? QuebecChoice::FederalOnly
+                   : opt[10]->isChecked() ? QuebecChoice::Both
+                                          : QuebecChoice::FederalOnly;  // what configuring selects
+  choices.blankForm = chkBlankForm->isChecked();
 
-  SetCancelRequested(false);
-  stopRequest = false;
-  cmdPrint->setEnabled(false);
-  cmdPreview->setEnabled(false);
-
-  if (chkCombined->isChecked() && selection.NotCombinedCount() > 0) {
-    MsgBox(rs->RecordCount() < 2 ? "This employee does not qualify for a combined vehicle report because "
-                                   "there are both purchased and leased vehicles."
-                                 : CountMessage(selection.NotCombinedCount()),
-           Buttons::OK, Icon::Information, "Combined Vehicle Reports");
-  }
-
-  QPointer<PrintReports> self(this);
-  bool drawn = false;  // a report was called in this run
-  auto call = [&](ReportKind kind, bool bCurr, bool bFed, bool bGST) {
-    drawn = true;
-    CallReport(kind, ReportCall{.rs = *rs, .bCurr = bCurr, .bFed = bFed, .bGST = bGST, .target = PrintObj(),
-                                .company = db::rsCompany.get(), .blankForm = chkBlankForm->isChecked()});
-  };
-
-  if (iReport == 2 || iReport == 3) {
-    const long n = rs->RecordCount();
-    if (!shell::PreviewMode) {
-      if (n >= 2 && !Confirm(" " + std::to_string(n) + " vehicles match the criteria you have selected. Continue?"))
-        return;
-      if (n >= 11) shell::StatusBox(true, "Printing ", true);
-    }
-    rs->MoveFirst();
-    for (;;) {
-      if (shell::AskCancelPrint() || rs->Eof()) break;
-      QApplication::processEvents();
-      if (!self) return;
-      const bool both = opt[10]->isChecked(), fedOnly = opt[11]->isChecked(), queOnly = opt[12]->isChecked();
-      const FieldValue available = rs->Field("DateAvailable"), returned = rs->Field("DateReturned");
-      const bool inCur = cur && calc::DaysAvailCur(available, returned) > 0;
-      const bool inPlan = plan && calc::DaysAvailPlan(available, returned) > 0;
-      bool stop = false;
-      auto print = [&](bool bFed, bool bCurr) {
-        if (stop) return;
-        if (iReport == 2) call(ReportKind::Detail, bCurr, bFed, true);
-        else call(ReportKind::DEForm, bCurr, true, true);
-        if (!self) throw Failure(err::kInvalidCall, "The report window was closed during the run.");
-        if (stopRequest || (iReport == 3 && chkBlankForm->isChecked())) stop = true;
-      };
-      if (both || fedOnly) {
-        if (inCur) print(true, true);
-        if (inPlan) print(true, false);
-      }
-      if (EqualsNoCase(Trim(CStrX(rs->Field("Prov"))), "QC") && (both || queOnly)) {
-        if (inCur) print(false, true);
-        else if (inPlan) print(false, false);
-      }
-      if (stop) break;
-      rs->MoveNext();
-    }
-  } else {
-    if (std::none_of(chkReports.begin(), chkReports.end(), [](QCheckBox* c) { return c->isChecked(); })) {
-      MsgBox("At least one report must be selected");
-      return;
-    }
-    constexpr ReportKind kinds[] = {ReportKind::TBSummary, ReportKind::EmployeeList, ReportKind::PayPeriod,
-                                    ReportKind::Tax};
-    bool skip = false;
-    for (int i = 0; i < 4 && !skip; ++i) {
-      if (!chkReports[std::size_t(i)]->isChecked()) continue;
-      for (bool bCurr : {true, false}) {
-        if (!(bCurr ? cur : plan)) continue;
-        call(kinds[i], bCurr, true, true);
-        if (!self) return;
-        if (stopRequest) {
-          skip = true;
-          break;
-        }
-      }
-    }
-    if (!skip && chkReports[4]->isChecked()) {
-      rs.reset();
-      rs = selection.SelectRecords("QC");
-      if (!rs) return;
-      if (rs->RecordCount() == 0) {
-        // The reports already drawn are still ended below, and the preview closes.
-        MsgBox(kNoMatch, Buttons::OK, Icon::Information);
-        if (!drawn) {
-          if (shell::PreviewMode && PreviewLoaded()) UnloadPreview();
-          return;
-        }
-      } else {
-        if (cur) call(ReportKind::Tax, true, true, false);
-        if (!self) return;
-        if (plan && !stopRequest) call(ReportKind::Tax, false, true, false);
-        if (!self) return;
-      }
-    }
-  }
+  const RunOutcome outcome = RunReports(*db::dbMain, scope, choices, PrintObj(), host);
+  if (outcome == RunOutcome::NoQuebecRows && shell::PreviewMode && PreviewLoaded()) UnloadPreview();
+  if (outcome != RunOutcome::Done) return;
 
   // Closing steps.
   if (shell::PreviewMode) {

@@ -233,8 +233,10 @@ void RowSelection::CreateCV(std::string_view provinceCode) {
 
 void RowSelection::BuildCV(std::string_view provinceCode) {
   db::Connection& c = db_.Conn();
-  // The shared table stays part of the file's structure; runs never write to it.
-  if (!db_.TableExists("CVehicle")) db::TblSetup(db_, "CVehicle");
+  // The shared table stays part of the file's structure; runs never write to it.  A reader
+  // (the command line) leaves the file as it is.
+  if (db_.GetAccess() != db::Database::Access::ReadOnly && !db_.TableExists("CVehicle"))
+    db::TblSetup(db_, "CVehicle");
   std::string create = db::CreateTableSql("CVehicle", db::TableDefinition("CVehicle"), "");
   create.replace(0, std::string_view("CREATE TABLE").size(), "CREATE TEMP TABLE");
   c.Exec(create);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "calc/per_km_rates.h"
 #include "common/functions.h"
 #include "database/database.h"
 #include "database/recordset.h"
@@ -212,6 +213,33 @@ TEST_F(BenefitExport, JsonHoldsVehiclesWorksheetsCombinedAndTotals) {
             std::string::npos);
 }
 
+TEST_F(BenefitExport, AYearsWorksheetOnlyWhereTheReportsPrintThatYear) {
+  BuildClients();
+  const std::string json = Run({"benefits", "--company", std::to_string(acme_)});
+  // The coupe was returned in 1999: no 2000 row in any report, so no 2000 worksheet.
+  EXPECT_NE(json.find(R"("Description":"Coupe","1999":{"TB":666,"worksheet":{)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"(,"2000":{"TB":0,"worksheet":null}})"), std::string::npos) << json;
+  // The wagon runs on into 2000 and keeps both.
+  const std::size_t wagon = json.find(R"("Description":"Wagon")");
+  ASSERT_NE(wagon, std::string::npos);
+  EXPECT_NE(json.find(R"("2000":{"TB":5700,"worksheet":{"curSBCRate":0.02,)", wagon), std::string::npos) << json;
+}
+
+TEST_F(BenefitExport, TheRatesInForceAreUsedAndWritten) {
+  BuildClients();
+  calc::SetConstants();
+  calc::KmRateThisYear = 0.2f;
+  const std::string json = Run({"benefits", "--company", std::to_string(acme_)});
+  calc::SetConstants();
+  EXPECT_EQ(json.rfind(R"({"perKmRates":{"1999":{"standard":0.2,"salesperson":0.11},)"
+                       R"("2000":{"standard":0.15,"salesperson":0.12}},"companies":[)", 0),
+            0u)
+      << json;
+  // 8,280 plus 5,000 km x 0.20 = 1,000.
+  EXPECT_NE(json.find(R"("1999":{"TB":9280,"worksheet":{"curSBCRate":0.02,"curSBC":8280,)"), std::string::npos)
+      << json;
+}
+
 TEST_F(BenefitExport, WithoutCombiningTheTotalsAreTheSumOfTheVehicles) {
   BuildClients();
   db_->Execute("UPDATE Employee SET MultipleVehicle = 0 WHERE Name = ?", {FieldValue("Young, Al")});
@@ -244,7 +272,9 @@ TEST_F(BenefitExport, ArgumentsAndFailures) {
     EXPECT_EQ(Run(args, 2), "");
     EXPECT_NE(lastErr_.find("Usage"), std::string::npos);
   }
-  EXPECT_EQ(Run({"benefits", "--company", "999"}), "{\"companies\":[]}\n");
+  // A company that does not exist is a failure, not an empty export.
+  EXPECT_EQ(Run({"benefits", "--company", "999"}, 1), "");
+  EXPECT_NE(lastErr_.find("no company number 999"), std::string::npos) << lastErr_;
 
   db_.reset();
   std::ostringstream out, err;

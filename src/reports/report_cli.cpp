@@ -1,0 +1,515 @@
+#include "reports/report_cli.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QString>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "calc/per_km_rates.h"
+#include "calc/province.h"
+#include "common/failure.h"
+#include "common/functions.h"
+#include "common/interaction.h"
+#include "common/settings.h"
+#include "common/text.h"
+#include "database/engine.h"
+#include "database/shared_state.h"
+#include "export/benefits_export.h"
+#include "export/cli.h"
+#include "reports/company_report.h"
+#include "reports/employee_report.h"
+#include "reports/painter_target.h"
+#include "reports/print.h"
+#include "reports/report_registry.h"
+#include "reports/report_run.h"
+#include "shell/qt_settings.h"
+
+namespace vlx::reports {
+namespace {
+
+namespace fs = std::filesystem;
+
+PrintTarget* gOverride = nullptr;
+
+int Usage(std::ostream& err, const std::string& problem) {
+  if (!problem.empty()) err << "veltrix: " << problem << "\n";
+  err << exporting::UsageText();
+  return 2;
+}
+
+// Messages of the run go to standard error; questions take their default answer.
+class CliPrompter final : public Prompter {
+ public:
+  explicit CliPrompter(std::ostream& err) : err_(err), previous_(&GetPrompter()) { SetPrompter(this); }
+  ~CliPrompter() override { SetPrompter(previous_); }
+  CliPrompter(const CliPrompter&) = delete;
+  CliPrompter& operator=(const CliPrompter&) = delete;
+
+  Answer Show(const MessageRequest& r) override {
+    err_ << "veltrix: " << (context.empty() ? "" : context + ": ") << r.text << "\n";
+    messages.push_back(r.text);
+    return r.buttons == Buttons::YesNo || r.buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
+  }
+  std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
+  void Beep() override {}
+  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
+
+  std::string context;  // the company being printed
+  std::vector<std::string> messages;
+
+ private:
+  std::ostream& err_;
+  Prompter* previous_;
+};
+
+// Failures reported anywhere during a command (a report, the selection, the PDF writer), kept
+// so that the command fails and leaves no file.
+class FailureCollector final : public FailureReporter {
+ public:
+  FailureCollector() : previous_(&GetFailureReporter()) { SetFailureReporter(this); }
+  ~FailureCollector() override { SetFailureReporter(previous_); }
+  FailureCollector(const FailureCollector&) = delete;
+  FailureCollector& operator=(const FailureCollector&) = delete;
+
+  int Report(const Failure& f, std::string_view title, std::string_view) override {
+    std::string text = f.description();
+    if (f.number() == db::engine::kNotADatabase && text.find("Database Repair") == std::string::npos)
+      text += "  Run Database Repair in Veltrix (File menu).";
+    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + text + " (" +
+                      std::to_string(f.number()) + ")");
+    return 0;
+  }
+  std::vector<std::string> reports;
+
+ private:
+  FailureReporter* previous_;
+};
+
+struct Options {
+  std::optional<std::int32_t> company;  // nullopt: all
+  std::optional<std::int32_t> employee;
+  RunChoices run;
+  std::string pdf, outDir;
+};
+
+std::optional<std::int32_t> Number(const std::string& v) {
+  std::int32_t n = 0;
+  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
+  return n;
+}
+
+// Reads the arguments of "report"; an empty text when they are good, else the problem.
+std::string ParseReport(const std::vector<std::string>& args, Options& o) {
+  bool companyGiven = false, detail = false, entry = false, reportsGiven = false;
+  bool electionForms = false, blank = false, quebecGiven = false;
+  selection::Choices& c = o.run.selection;  // the window's first-use defaults
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return std::nullopt;
+      return args[++i];
+    };
+    static const std::set<std::string> kValued = {"--company", "--year",  "--reports", "--employee",
+                                                  "--quebec",  "--sort",  "--prov",    "--dept",
+                                                  "--pdf",     "--out-dir"};
+    std::optional<std::string> v;
+    if (kValued.count(a) && !(v = value())) return a + " needs a value";
+    if (a == "--company") {
+      companyGiven = true;
+      if (*v == "all") o.company.reset();
+      else if (auto n = Number(*v)) o.company = *n;
+      else return "--company takes a company number or 'all', not '" + *v + "'";
+    } else if (a == "--year") {
+      if (*v != "1999" && *v != "2000") return "--year is 1999 or 2000, not '" + *v + "'";
+      c.currentYear = *v == "1999";
+      c.planningYear = *v == "2000";
+    } else if (a == "--reports") {
+      reportsGiven = true;
+      o.run.reports = {};
+      std::stringstream list(*v);
+      std::string item;
+      static const std::map<std::string, std::size_t> kNames = {
+          {"summary", 0}, {"list", 1}, {"payperiod", 2}, {"gst", 3}, {"qst", 4}};
+      while (std::getline(list, item, ',')) {
+        auto f = kNames.find(item);
+        if (f == kNames.end()) return "--reports takes summary, list, payperiod, gst, qst, not '" + item + "'";
+        o.run.reports[f->second] = true;
+      }
+    } else if (a == "--detail") {
+      detail = true;
+    } else if (a == "--entry-form") {
+      entry = true;
+    } else if (a == "--employee") {
+      auto n = Number(*v);
+      if (!n) return "--employee takes an employee number, not '" + *v + "'";
+      o.employee = *n;
+    } else if (a == "--quebec") {
+      quebecGiven = true;
+      if (*v == "both") o.run.quebec = QuebecChoice::Both;
+      else if (*v == "federal") o.run.quebec = QuebecChoice::FederalOnly;
+      else if (*v == "quebec") o.run.quebec = QuebecChoice::QuebecOnly;
+      else return "--quebec is both, federal or quebec, not '" + *v + "'";
+    } else if (a == "--election-forms") {
+      electionForms = true;
+    } else if (a == "--blank") {
+      blank = true;
+    } else if (a == "--combined") {
+      c.combine = true;
+    } else if (a == "--sort") {
+      if (*v == "name") c.sort = selection::SortOrder::Name;
+      else if (*v == "file") c.sort = selection::SortOrder::FileNumber;
+      else if (*v == "prov") c.sort = selection::SortOrder::ProvinceName;
+      else if (*v == "dept") c.sort = selection::SortOrder::DepartmentName;
+      else return "--sort is name, file, prov or dept, not '" + *v + "'";
+    } else if (a == "--prov") {
+      const std::string code = UpperCase(*v);
+      const auto& list = calc::ProvinceList();
+      if (std::find(list.begin(), list.end(), code) == list.end())
+        return "--prov takes a province code (AB, BC, MB, NB, NF, NS, NT, ON, PE, QC, SK, YT), not '" + *v + "'";
+      c.selectProvince = true;
+      c.province = code;
+    } else if (a == "--dept") {
+      // The window's box takes six characters, turned to upper case as they are typed.
+      if (v->size() > 6) return "--dept takes at most 6 characters, not '" + *v + "'";
+      c.enterDepartment = true;
+      c.department = UpperCase(*v);
+    } else if (a == "--pdf") {
+      o.pdf = *v;
+    } else if (a == "--out-dir") {
+      o.outDir = *v;
+    } else {
+      return "unknown argument '" + a + "'";
+    }
+  }
+  if (!companyGiven) return "report needs --company NUMBER or --company all";
+  if (o.pdf.empty() == o.outDir.empty()) return "report needs either --pdf FILE or --out-dir DIR";
+  if (int(reportsGiven) + int(detail) + int(entry) != 1)
+    return "report needs one of --reports LIST, --detail or --entry-form";
+  if (reportsGiven && std::none_of(o.run.reports.begin(), o.run.reports.end(), [](bool b) { return b; }))
+    return "--reports names no report";
+  if (o.employee && !(detail || entry)) return "--employee goes with --detail or --entry-form";
+  if (o.employee && !o.company) return "--employee needs the number of its company, not --company all";
+  if (quebecGiven && !detail) return "--quebec goes with --detail";
+  if (electionForms && !detail) return "--election-forms goes with --detail";
+  if (blank && !entry) return "--blank goes with --entry-form";
+  o.run.iReport = detail ? 2 : entry ? 3 : 1;
+  o.run.blankForm = detail ? electionForms : blank;
+  c.singleEmployee = o.employee.has_value();
+  if (o.run.iReport == 3) o.run.quebec = QuebecChoice::FederalOnly;
+  return {};
+}
+
+struct CompanyInfo {
+  std::int32_t number = 0;
+  std::string fileNumber, name, prov;
+  long employees = 0;
+};
+
+// The companies in the main window's order (Name1), with their counts of employees.
+std::vector<CompanyInfo> ListCompanies(db::Database& db, std::optional<std::int32_t> only) {
+  std::string sql =
+      "SELECT Company.CompanyNumber AS Number, Company.FileNumber AS FileNumber, Company.Name1 AS Name1, "
+      "Company.Prov AS Prov, (SELECT COUNT(*) FROM Employee WHERE Employee.CompanyNumber = "
+      "Company.CompanyNumber) AS Employees FROM Company";
+  db::Params params;
+  if (only) {
+    sql += " WHERE Company.CompanyNumber = ?";
+    params.push_back(FieldValue(*only));
+  }
+  sql += " ORDER BY Company.Name1 COLLATE VLX_NAMES, Company.CompanyNumber";
+  auto s = db.OpenSnapshot(sql, params);
+  std::vector<CompanyInfo> list;
+  if (s.RecordCount() > 0)
+    for (s.MoveFirst(); !s.Eof(); s.MoveNext())
+    list.push_back({CLngX(s.Field("Number")), CStrX(s.Field("FileNumber")), CStrX(s.Field("Name1")),
+                    CStrX(s.Field("Prov")), CLngX(s.Field("Employees"))});
+  return list;
+}
+
+// A QApplication on the offscreen platform for the fonts and the PDF writer, unless one exists.
+std::unique_ptr<QApplication> MakeApplication() {
+  if (QCoreApplication::instance()) return nullptr;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "veltrix";
+  static char* argv[] = {name, nullptr};
+  auto app = std::make_unique<QApplication>(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  return app;
+}
+
+// A PDF written beside its final name and renamed into place only when complete.
+class PdfFile {
+ public:
+  explicit PdfFile(fs::path final) : final_(std::move(final)) {
+    temp_ = final_;
+    temp_ += ".part-" + std::to_string(::getpid());
+    target_ = std::make_unique<PdfTarget>(QString::fromStdString(temp_.string()));
+  }
+  ~PdfFile() { Discard(); }
+  PdfFile(const PdfFile&) = delete;
+  PdfFile& operator=(const PdfFile&) = delete;
+
+  PdfTarget& Target() { return *target_; }
+  // Ends the document and moves it to its name; the reason when that fails.
+  std::optional<std::string> Commit() {
+    if (target_->Printing()) target_->EndDoc();
+    target_.reset();
+    std::error_code ec;
+    if (!fs::exists(temp_, ec)) return "nothing was written to '" + final_.string() + "'";
+    fs::rename(temp_, final_, ec);
+    if (ec) return "'" + final_.string() + "' could not be written: " + ec.message();
+    return std::nullopt;
+  }
+  void Discard() {
+    if (target_ && target_->Printing()) target_->EndDoc();
+    target_.reset();
+    std::error_code ec;
+    fs::remove(temp_, ec);
+  }
+
+ private:
+  fs::path final_, temp_;
+  std::unique_ptr<PdfTarget> target_;
+};
+
+// The lines of progress: only on a terminal.
+class Progress {
+ public:
+  Progress(std::ostream& err, std::size_t total) : err_(err), total_(total), on_(::isatty(2) && total > 1) {}
+  void Done(std::size_t n) {
+    if (on_) err_ << "\rveltrix: companies done " << n << " of " << total_ << std::flush;
+  }
+  ~Progress() {
+    if (on_) err_ << "\n";
+  }
+
+ private:
+  std::ostream& err_;
+  std::size_t total_;
+  bool on_;
+};
+
+// The user's settings as the window reads them at start-up: PROV.INI beside the program and the
+// per-km rates of the settings store.
+void ReadSettings(const std::string& databasePath) {
+  calc::SetProvIniFolder(fs::path(databasePath).parent_path().string());
+  calc::ProvSetup();
+  calc::SetConstants();
+  calc::ReadConstants();
+}
+
+int Companies(const std::string& databasePath, std::ostream& out, std::ostream& err) {
+  FailureCollector failures;
+  std::ostringstream text;
+  try {
+    auto db = exporting::OpenForReading(databasePath);
+    for (const CompanyInfo& c : ListCompanies(*db, std::nullopt))
+      text << c.number << '\t' << c.fileNumber << '\t' << c.name << '\t' << c.prov << '\t' << c.employees
+           << '\n';
+  } catch (const std::exception& e) {
+    failures.Report(ToFailure(e), "", "");
+  }
+  if (!failures.reports.empty()) {
+    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    return 1;
+  }
+  out << text.str() << std::flush;
+  return out ? 0 : 1;
+}
+
+int Report(const Options& o, const std::string& databasePath, std::ostream& err) {
+  auto app = MakeApplication();
+  RegisterCompanyReports();
+  RegisterEmployeeReports();
+  FailureCollector failures;
+  CliPrompter prompter(err);
+  auto fail = [&](const std::string& why) {
+    if (!why.empty()) err << "veltrix: " << why << "\n";
+    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    err << "veltrix: no report was written.\n";
+    return 1;
+  };
+  std::unique_ptr<db::Database> db;
+  std::vector<CompanyInfo> companies;
+  try {
+    ReadSettings(databasePath);
+    db = exporting::OpenForReading(databasePath);
+    db->AllowTemporaryTables();  // the run's own CVehicle
+    companies = ListCompanies(*db, o.company);
+  } catch (const std::exception& e) {
+    failures.Report(ToFailure(e), "", "");
+  }
+  if (!failures.reports.empty()) return fail("");
+  if (o.company && companies.empty())
+    return fail("there is no company number " + std::to_string(*o.company) + ".");
+  if (companies.empty()) return fail("the database has no company.");
+  if (!o.outDir.empty()) {
+    std::error_code ec;
+    if (!fs::is_directory(o.outDir, ec)) return fail("'" + o.outDir + "' is not a folder.");
+  }
+
+  // One file for all, or one per company.
+  std::unique_ptr<PdfFile> single;
+  if (!o.pdf.empty()) single = std::make_unique<PdfFile>(o.pdf);
+  std::set<std::string> usedNames;
+  bool anyDrawn = false;
+  Progress progress(err, companies.size());
+  std::size_t done = 0;
+
+  struct CliHost final : RunHost {} host;
+  for (const CompanyInfo& info : companies) {
+    prompter.context = info.fileNumber.empty() ? info.name : info.fileNumber + " " + info.name;
+    std::unique_ptr<PdfFile> own;
+    fs::path ownPath;
+    if (!single) {
+      std::string name = CompanyFileName(info.fileNumber, info.name);
+      if (!usedNames.insert(name).second) {
+        name = name.substr(0, name.size() - 4) + " (" + std::to_string(info.number) + ").pdf";
+        usedNames.insert(name);
+      }
+      ownPath = fs::path(o.outDir) / name;
+      own = std::make_unique<PdfFile>(ownPath);
+    }
+    PdfFile& file = single ? *single : *own;
+    RunOutcome outcome = RunOutcome::NotRun;
+    try {
+      auto company = db->OpenSnapshot("SELECT * FROM Company WHERE CompanyNumber = ?", {FieldValue(info.number)});
+      RunChoices run = o.run;
+      bool quebecInScope = false;
+      if (o.employee) {
+        auto e = db->OpenSnapshot("SELECT Prov FROM Employee WHERE CompanyNumber = ? AND EmployeeNumber = ?",
+                                  {FieldValue(info.number), FieldValue(*o.employee)});
+        if (e.RecordCount() == 0)
+          return fail("company " + std::to_string(info.number) + " has no employee number " +
+                      std::to_string(*o.employee) + ".");
+        quebecInScope = EqualsNoCase(Trim(CStrX(e.Field("Prov"))), "QC");
+      } else {
+        quebecInScope = HasQuebecEmployee(*db, info.number);
+      }
+      // As the window configures itself for the company.
+      if (run.iReport == 1 && !quebecInScope) run.reports[4] = false;
+      if (run.iReport == 2) run.quebec = ConfiguredQuebec(run.quebec, quebecInScope);
+      if (run.iReport == 1 && std::none_of(run.reports.begin(), run.reports.end(), [](bool b) { return b; })) {
+        err << "veltrix: " << prompter.context << ": has no Quebec employee; no QST report.\n";
+      } else {
+        const selection::Scope scope{info.number, o.employee.value_or(0), &company};
+        PrintTarget& target = gOverride ? *gOverride : file.Target();
+        SetPrintObj(&target);
+        SetCancelRequested(false);
+        outcome = RunReports(*db, scope, run, target, host);
+        // A file per company is one document each, as a run of the window; one file for all
+        // ends once after the last company.
+        if (outcome == RunOutcome::Done && !single) PrinterEndDoc();
+      }
+    } catch (const std::exception& e) {
+      failures.Report(ToFailure(e), "", "");
+    }
+    SetPrintObj(nullptr);
+    if (!failures.reports.empty()) return fail("");
+    if (outcome == RunOutcome::Done) anyDrawn = true;
+    if (own && gOverride) own->Discard();
+    if (own && !gOverride) {
+      if (outcome == RunOutcome::Done) {
+        if (auto why = own->Commit()) return fail(*why);
+      } else {
+        own->Discard();
+        // One company asked for by number must give its reports.
+        if (o.company) return fail("");
+      }
+    }
+    progress.Done(++done);
+  }
+  if (single && anyDrawn) {
+    SetPrintObj(gOverride ? gOverride : &single->Target());
+    PrinterEndDoc();
+    SetPrintObj(nullptr);
+  }
+  if (single && gOverride) single->Discard();
+  if (single && !gOverride) {
+    if (!anyDrawn) return fail("");
+    if (auto why = single->Commit()) return fail(*why);
+    if (!failures.reports.empty()) return fail("");
+  }
+  if (!anyDrawn) return fail("");
+  return 0;
+}
+
+}  // namespace
+
+void SetCommandLineOutputOverride(PrintTarget* target) { gOverride = target; }
+
+std::string CompanyFileName(const std::string& fileNumber, const std::string& name) {
+  std::string joined = Trim(fileNumber);
+  const std::string n = Trim(name);
+  if (!n.empty()) joined += (joined.empty() ? "" : " ") + n;
+  std::string safe;
+  for (unsigned char ch : joined) {
+    // Letters of any alphabet (UTF-8 bytes above 127) stay; separators, controls and the
+    // characters other systems refuse become '_'.
+    const bool keep = ch >= 0x80 || std::isalnum(ch) || std::string_view(" -_.,()&+'").find(char(ch)) != std::string_view::npos;
+    const char out = keep ? char(ch) : '_';
+    if (out == '_' && !safe.empty() && safe.back() == '_') continue;
+    safe += out;
+  }
+  // No hidden or relative names ("..", ".x"), no trailing dots or blanks.
+  while (!safe.empty() && (safe.front() == '.' || safe.front() == ' ')) safe.erase(0, 1);
+  while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
+  // Room for ".pdf" and a number within the usual 255-byte limit, cut on a character boundary.
+  if (safe.size() > 200) {
+    std::size_t cut = 200;
+    while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) --cut;
+    safe.resize(cut);
+  }
+  if (safe.empty()) safe = "company";
+  return safe + ".pdf";
+}
+
+bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
+
+int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
+                   std::ostream& out, std::ostream& err) {
+  if (args.empty() || (args[0] != "companies" && args[0] != "report" && args[0] != "benefits"))
+    return exporting::RunCommandLine(args, databasePath, out, err);  // usage, other commands
+  // The user's settings store, as the window reads it.
+  shell::QtSettingsStore settings;
+  struct Restore {
+    SettingsStore* previous = &GetSettingsStore();
+    ~Restore() { SetSettingsStore(previous); }
+  } restore;
+  SetSettingsStore(&settings);
+  if (args[0] == "companies") {
+    if (args.size() > 1) return Usage(err, "companies takes no argument");
+    return Companies(databasePath, out, err);
+  }
+  if (args[0] == "report") {
+    Options o;
+    calc::ProvSetup();
+    if (std::string problem = ParseReport(args, o); !problem.empty()) return Usage(err, problem);
+    return Report(o, databasePath, err);
+  }
+  // The benefit export, with the rates the window would use.
+  FailureCollector failures;
+  CliPrompter prompter(err);
+  try {
+    ReadSettings(databasePath);
+  } catch (const std::exception& e) {
+    failures.Report(ToFailure(e), "", "");
+  }
+  if (!failures.reports.empty()) {
+    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    return 1;
+  }
+  return exporting::RunCommandLine(args, databasePath, out, err);
+}
+
+}  // namespace vlx::reports

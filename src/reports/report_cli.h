@@ -1,0 +1,31 @@
+#pragma once
+// "veltrix companies" and "veltrix report ...": the company reports, the employee detailed
+// computation and the data entry form written straight to PDF without a window, for one company
+// or for all of them.  The run is the report window's (report_run.h) and the pages are drawn by
+// the same report code on the PDF target.  Other commands go on to the benefit export.
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace vlx::reports {
+
+// True when the arguments are a command-line command rather than a start of the windows.
+bool IsCommandLine(const std::vector<std::string>& args);
+
+// Runs a command: 0 done; 1 the database could not be read, a company or employee does not
+// exist, or a file could not be written (the reason on `err`); 2 a bad argument (usage on
+// `err`).  Needs no display: a Qt application on the offscreen platform is made when none
+// exists.  The user's settings (per-km rates) and PROV.INI are read as the window reads them.
+int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
+                   std::ostream& out, std::ostream& err);
+
+class PrintTarget;
+// Runs of "report" draw here instead of into their PDF files, which are then not written
+// (tests); nullptr restores the files.
+void SetCommandLineOutputOverride(PrintTarget* target);
+
+// The PDF file name of a company in an --out-dir run: its file number and name, with whatever
+// a file name cannot safely hold replaced.
+std::string CompanyFileName(const std::string& fileNumber, const std::string& name);
+
+}  // namespace vlx::reports
