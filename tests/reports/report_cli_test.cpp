@@ -251,6 +251,51 @@ INSTANTIATE_TEST_SUITE_P(
                      {"Automobile Taxable Benefit Input Form"}, {"Ann", "Bea", "Acme"}, "Input Form", 1}),
     [](const ::testing::TestParamInfo<EmployeeCase>& info) { return std::string(info.param.name); });
 
+// Cy leases a van at 300 a month, drives it 6,000 of 60,000 km and elected the optional method,
+// which is the lower for him: each detail page is followed by its election form, only when asked.
+TEST_F(ReportCli, ElectionFormFollowsTheDetailWhenTheOptionalMethodIsLower) {
+  std::int32_t cy = 0;
+  {
+    auto db = db::Database::Open(path_);
+    Builder b(*db);
+    cy = b.Employee(acme_, {.name = "Cy", .prov = "QC", .fileNumber = "C3"});
+    b.Vehicle(acme_, cy, {.description = "Leased van", .leased = true, .costType = "M", .cost = 300,
+                          .totalCur = 60000, .personalCur = 6000});
+    db->Execute("UPDATE Employee SET UseOptionalCalc = -1 WHERE EmployeeNumber = ?", {FieldValue(cy)});
+  }
+  const std::vector<std::string> detail{"report", "--company", std::to_string(acme_), "--detail",
+                                        "--employee", std::to_string(cy), "--quebec", "both"};
+  auto run = [&](bool forms) {
+    const std::string pdf = File(forms ? "forms.pdf" : "plain.pdf");
+    std::vector<std::string> args = detail;
+    if (forms) args.push_back("--election-forms");
+    args.insert(args.end(), {"--pdf", pdf});
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return test::PdfLayoutText(pdf);
+  };
+
+  const std::string text = run(true);
+  std::size_t at = 0;
+  for (const char* t : {"Federal Automobile Taxable Benefit Calculation", "Cy", "Request to Use Optional Calculation",
+                        "Provincial Automobile Taxable Benefit Calculation", "Cy", "Quebec Automobile Taxable Benefit",
+                        "Request to Use Optional Calculation"}) {
+    const std::size_t found = text.find(t, at);
+    ASSERT_NE(found, std::string::npos) << t << " after " << at << " in\n" << text;
+    at = found + 1;
+  }
+  // Each election form is a page of its own after its detail page.
+  const std::size_t fedForm = text.find("Request to Use Optional Calculation");
+  const std::size_t fedDetail = text.rfind("Federal Automobile Taxable Benefit Calculation", fedForm);
+  EXPECT_NE(text.find('\f', fedDetail), std::string::npos);
+  EXPECT_LT(text.find('\f', fedDetail), fedForm) << text;
+  EXPECT_EQ(text.find("Ann"), std::string::npos);
+
+  const std::string plain = run(false);
+  EXPECT_NE(plain.find("Provincial Automobile Taxable Benefit Calculation"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("Request to Use Optional Calculation"), std::string::npos) << plain;
+}
+
 struct Failing {
   const char* name;
   std::vector<std::string> args;  // "{acme}" stands for Acme's number; the output is "{out}"
