@@ -158,6 +158,21 @@ Money AmountPerPayPeriod(Money yearTotal, Money includedToDate, std::int16_t pay
   return Money::FromDouble((yearTotal - includedToDate).ToDouble() / remaining);
 }
 
+namespace {
+
+// Filled in order: a failure leaves the amounts after it empty.
+void PerPayPeriod(EmployeeBenefits& out, Money cur, Money plan, const PayPeriodEntries& e) {
+  out.totalCur = cur;
+  out.totalPlan = plan;
+  const std::int16_t periods = CIntX(e.payPeriods);
+  out.perPdCur = AmountPerPayPeriod(cur, CCurX(e.includedCur), periods, CIntX(e.payPeriodsToDateCur));
+  out.perPdQCur = AmountPerPayPeriod(cur, CCurX(e.includedQCur), periods, CIntX(e.payPeriodsToDateCur));
+  out.perPdPlan = AmountPerPayPeriod(plan, CCurX(e.includedPlan), periods, CIntX(e.payPeriodsToDatePlan));
+  out.perPdQPlan = AmountPerPayPeriod(plan, CCurX(e.includedQPlan), periods, CIntX(e.payPeriodsToDatePlan));
+}
+
+}  // namespace
+
 EmployeeBenefits CalcEmployeeBenefits(VehicleRows vehicles, const FieldSource& employee,
                                       const FieldSource& company, bool showCombined,
                                       const PayPeriodEntries& e) {
@@ -175,13 +190,18 @@ EmployeeBenefits CalcEmployeeBenefits(VehicleRows vehicles, const FieldSource& e
         plan += CalcTB(*v, employee, company, false);
       }
     }
-    out.totalCur = cur;
-    out.totalPlan = plan;
-    const std::int16_t periods = CIntX(e.payPeriods);
-    out.perPdCur = AmountPerPayPeriod(cur, CCurX(e.includedCur), periods, CIntX(e.payPeriodsToDateCur));
-    out.perPdQCur = AmountPerPayPeriod(cur, CCurX(e.includedQCur), periods, CIntX(e.payPeriodsToDateCur));
-    out.perPdPlan = AmountPerPayPeriod(plan, CCurX(e.includedPlan), periods, CIntX(e.payPeriodsToDatePlan));
-    out.perPdQPlan = AmountPerPayPeriod(plan, CCurX(e.includedQPlan), periods, CIntX(e.payPeriodsToDatePlan));
+    PerPayPeriod(out, cur, plan, e);
+  });
+  return out;
+}
+
+EmployeeBenefits EmployeeBenefitsOf(bool hasVehicles, bool combined, Money cur, Money plan,
+                                    const PayPeriodEntries& e) {
+  EmployeeBenefits out;
+  GuardVoid("Employee.ShowPerPay", [&] {
+    if (!hasVehicles) return;
+    out.combined = combined;
+    PerPayPeriod(out, cur, plan, e);
   });
   return out;
 }

@@ -69,4 +69,10 @@ EmployeeBenefits CalcEmployeeBenefits(VehicleRows vehicles, const FieldSource& e
                                       const FieldSource& company, bool showCombined,
                                       const PayPeriodEntries& entries);
 
+// The same amounts from year benefits already worked out: cur and plan are what
+// CalcEmployeeBenefits would have summed or combined (combined says which).  hasVehicles false
+// computes nothing.
+EmployeeBenefits EmployeeBenefitsOf(bool hasVehicles, bool combined, Money cur, Money plan,
+                                    const PayPeriodEntries& entries);
+
 }  // namespace vlx::calc

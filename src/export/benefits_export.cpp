@@ -27,20 +27,19 @@ struct EmployeeFigures {
 
 bool IsQC(const MapRow& employee) { return EqualsNoCase(Trim(CStrX(employee.Field("Prov"))), "QC"); }
 
-// The totals as the employee window computes them from the stored record.
-EmployeeFigures Figures(const EmployeeData& e, const MapRow& company) {
+calc::PayPeriodEntries Entries(const MapRow& emp) {
+  return {emp.Field("PayPeriods"),     emp.Field("PayPeriodsToDateCur"), emp.Field("PayPeriodsToDatePlan"),
+          emp.Field("TBIncludedCur"),  emp.Field("TBIncludedQCur"),      emp.Field("TBIncludedPlan"),
+          emp.Field("TBIncludedQPlan")};
+}
+
+bool ShowsCombined(const MapRow& emp) { return CIntX(emp.Field("MultipleVehicle")) != 0; }
+
+// The totals as the employee window shows them, from its benefits b for the stored record.
+EmployeeFigures Figures(const EmployeeData& e, const calc::PayPeriodEntries& entries,
+                        const calc::EmployeeBenefits& b) {
   EmployeeFigures f;
   f.isQC = IsQC(e.employee);
-  const MapRow& emp = e.employee;
-  calc::PayPeriodEntries entries{emp.Field("PayPeriods"),      emp.Field("PayPeriodsToDateCur"),
-                                 emp.Field("PayPeriodsToDatePlan"), emp.Field("TBIncludedCur"),
-                                 emp.Field("TBIncludedQCur"),  emp.Field("TBIncludedPlan"),
-                                 emp.Field("TBIncludedQPlan")};
-  // Without vehicles the window computes nothing, and neither do we: the amounts stay null.
-  auto rows = calc::RowPointers(e.vehicles);
-  const bool showCombined = CIntX(emp.Field("MultipleVehicle")) != 0;
-  const calc::EmployeeBenefits b =
-      calc::CalcEmployeeBenefits(rows, emp, company, showCombined, entries);
   const std::int16_t periods = CIntX(entries.payPeriods);
   for (int y = 0; y < 2; ++y) {
     YearTotals& t = f.years[std::size_t(y)];
@@ -57,6 +56,15 @@ EmployeeFigures Figures(const EmployeeData& e, const MapRow& company) {
     }
   }
   return f;
+}
+
+// Computed from scratch, as the employee window does.  Without vehicles the window computes
+// nothing, and neither do we: the amounts stay null.
+EmployeeFigures Figures(const EmployeeData& e, const MapRow& company) {
+  const calc::PayPeriodEntries entries = Entries(e.employee);
+  auto rows = calc::RowPointers(e.vehicles);
+  return Figures(e, entries,
+                 calc::CalcEmployeeBenefits(rows, e.employee, company, ShowsCombined(e.employee), entries));
 }
 
 void OptionalAmount(JsonWriter& w, const std::optional<Money>& m) {
@@ -120,6 +128,7 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
       w.Key("UseOptionalCalc").Bool(CIntX(emp.Field("UseOptionalCalc")) != 0);
       w.Key("MultipleVehicle").Bool(CIntX(emp.Field("MultipleVehicle")) != 0);
       w.Key("vehicles").BeginArray();
+      Money vehicleSum[2];
       for (const MapRow& v : e.vehicles) {
         w.BeginObject();
         w.Key("VehicleNumber").Int(CLngX(v.Field("VehicleNumber")));
@@ -128,7 +137,9 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
         for (int y = 0; y < 2; ++y) {
           const bool cur = y == 0;
           w.Key(kYears[y]).BeginObject();
-          w.Key("TB").Amount(calc::CalcTB(v, emp, c.company, cur));
+          const Money tb = calc::CalcTB(v, emp, c.company, cur);
+          vehicleSum[y] += tb;
+          w.Key("TB").Amount(tb);
           // The reports print a vehicle's year only when its days in that year are above 0;
           // another year's worksheet would show figures that no report or total counts.
           w.Key("worksheet");
@@ -143,14 +154,21 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
       w.EndArray();
       auto rows = calc::RowPointers(e.vehicles);
       const bool combined = calc::IsCombined(rows);
+      Money combinedTB[2];
       w.Key("combined").BeginObject();
       for (int y = 0; y < 2; ++y) {
         w.Key(kYears[y]);
-        if (combined) w.Amount(calc::CalcTBCombined(rows, emp, c.company, y == 0));
+        if (combined) w.Amount(combinedTB[y] = calc::CalcTBCombined(rows, emp, c.company, y == 0));
         else w.Null();
       }
       w.EndObject();
-      const EmployeeFigures f = Figures(e, c.company);
+      // The benefits just written are the ones the totals add up: not worked out a second time.
+      const bool totalCombined = combined && ShowsCombined(emp);
+      const Money* totals = totalCombined ? combinedTB : vehicleSum;
+      const calc::PayPeriodEntries entries = Entries(emp);
+      const EmployeeFigures f =
+          Figures(e, entries,
+                  calc::EmployeeBenefitsOf(!e.vehicles.empty(), totalCombined, totals[0], totals[1], entries));
       w.Key("totals").BeginObject();
       for (int y = 0; y < 2; ++y) {
         const YearTotals& t = f.years[std::size_t(y)];

@@ -253,6 +253,59 @@ TEST_F(EmployeeTotals, WindowAmounts) {
   EXPECT_EQ(*separate.perPdCur, M((cur.ToDouble() - 2000) / 16.0));
 }
 
+// The amounts from year benefits already worked out (as the export has them) are the window's,
+// a failure part way included: the same amounts are left empty.
+TEST_F(EmployeeTotals, AmountsFromBenefitsAlreadyWorkedOutAreTheWindows) {
+  const MapRow company = Company();
+  const Fleet fleet{Owned(30000, 182, 10000, 5000), Owned(20000, 183, 10000, 5000)};
+  const Fleet none{};
+  struct Case {
+    const char* name;
+    const Fleet* fleet;
+    bool showCombined;
+    PayPeriodEntries entries;
+  };
+  const Case cases[] = {
+      {"combined", &fleet, true, {"26", "10", "0", "2000", "1000", "", "0"}},
+      {"separate", &fleet, false, {"26", "10", "0", "2000", "1000", "", "0"}},
+      {"no vehicle", &none, true, {"26", "10", "0", "2000", "1000", "", "0"}},
+      {"remaining periods overflow in 2000", &fleet, false, {"32767", "0", "-32768", "0", "0", "0", "0"}},
+  };
+  for (const Case& c : cases) {
+    RecordingReporter reporter;
+    auto ptrs = c.fleet->Ptrs();
+    const MapRow employee = c.fleet->rows.empty() ? Vehicle().Row() : c.fleet->rows[0];
+    const EmployeeBenefits window = CalcEmployeeBenefits(ptrs, employee, company, c.showCombined, c.entries);
+    const std::size_t windowReports = reporter.reports.size();
+    const bool combined = c.showCombined && IsCombined(ptrs);
+    Money cur, plan;
+    for (const auto& r : c.fleet->rows) {
+      cur += combined ? Money() : CalcTB(r, employee, company, true);
+      plan += combined ? Money() : CalcTB(r, employee, company, false);
+    }
+    if (combined) {
+      cur = c.fleet->Combined(company, true);
+      plan = c.fleet->Combined(company, false);
+    }
+    const EmployeeBenefits known = EmployeeBenefitsOf(!ptrs.empty(), combined, cur, plan, c.entries);
+    EXPECT_EQ(known.combined, window.combined) << c.name;
+    EXPECT_EQ(known.totalCur, window.totalCur) << c.name;
+    EXPECT_EQ(known.totalPlan, window.totalPlan) << c.name;
+    EXPECT_EQ(known.perPdCur, window.perPdCur) << c.name;
+    EXPECT_EQ(known.perPdQCur, window.perPdQCur) << c.name;
+    EXPECT_EQ(known.perPdPlan, window.perPdPlan) << c.name;
+    EXPECT_EQ(known.perPdQPlan, window.perPdQPlan) << c.name;
+    EXPECT_EQ(reporter.reports.size(), 2 * windowReports) << c.name;
+  }
+  // The overflow case did fail, and left the 2000 amounts empty.
+  RecordingReporter reporter;
+  const EmployeeBenefits failed = EmployeeBenefitsOf(true, false, M(100), M(100), cases[3].entries);
+  EXPECT_TRUE(failed.perPdQCur.has_value());
+  EXPECT_FALSE(failed.perPdPlan.has_value());
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "Employee.ShowPerPay");
+}
+
 // Random vehicle-years within the ranges the editors allow, every vehicle counting in both
 // years: the screen's CalcTB and the reports' worksheet must give the same benefit.
 TEST_F(EmployeeTotals, OneVehicleOnScreenEqualsTheWorksheetTotal) {
