@@ -10,6 +10,8 @@ namespace vlx {
 std::string FoldCase(std::string_view s);   // to lower case
 std::string UpperCase(std::string_view s);
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// ASCII letters only, without folded copies: for names such as field names in hot loops.
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b);
 int CompareNoCase(std::string_view a, std::string_view b);  // <0, 0, >0
 bool StartsWithNoCase(std::string_view s, std::string_view prefix);
 // Byte offset of the first occurrence of needle at or after from, ignoring case; npos if none.

@@ -5,19 +5,10 @@
 #include <charconv>
 #include <memory>
 
+#include "common/text.h"
+
 namespace vlx::import {
 namespace {
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string NumberKey(double d) {
   char buf[32];
@@ -45,7 +36,7 @@ const std::vector<std::string_view> kAN = {"AN_E_NO", "AN_C_NO", "AN_YEAR", "AN_
 
 const dbase::Value* DosTable::Get(std::size_t row, std::string_view field) const {
   for (std::size_t c = 0; c < columns.size(); ++c)
-    if (SameNoCase(columns[c], field)) return &values_[row * columns.size() + c];
+    if (EqualsAsciiNoCase(columns[c], field)) return &values_[row * columns.size() + c];
   return nullptr;
 }
 
@@ -159,7 +150,7 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
   std::string found;
   while (dirent* e = ::readdir(dir.get())) {
     std::string_view n = e->d_name;
-    if (!SameNoCase(n, name)) continue;
+    if (!EqualsAsciiNoCase(n, name)) continue;
     if (!found.empty())
       throw dbase::FormatError("The folder holds both " + found + " and " + std::string(n) +
                                ": remove the one that is not the DOS data.");

@@ -28,18 +28,6 @@ std::optional<std::string> ConvertProv(std::string_view code) {
 
 namespace {
 
-// Field names are ASCII: compared ignoring case without folded copies.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = char(x - 32);
-    if (y >= 'a' && y <= 'z') y = char(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The value of characters [pos, pos+2) when they start with a digit, else 0.
 int LeadingNumber(std::string_view s, std::size_t pos) {
   if (pos >= s.size()) return 0;
@@ -91,12 +79,12 @@ NewRecord::NewRecord(std::string_view table) : table_(table) {
     if (d.type == db::type::kText || d.type == db::type::kMemo) r = db::Raw::MakeText("");
     else if (d.type != db::type::kDate) r = db::Raw::MakeInt(0);
     defaults_.push_back(r);
-    if (SameName(d.name, autoField_)) continue;
+    if (EqualsAsciiNoCase(d.name, autoField_)) continue;
     cols += (cols.empty() ? "" : ", ") + db::Quote(d.name);
     marks += marks.empty() ? "?" : ", ?";
   }
   for (std::size_t i = 0; i < defs.size(); ++i)
-    if (SameName(defs[i].name, autoField_)) autoIndex_ = int(i);
+    if (EqualsAsciiNoCase(defs[i].name, autoField_)) autoIndex_ = int(i);
   insertSql_ = "INSERT INTO " + db::Quote(table) + " (" + cols + ") VALUES (" + marks + ")";
   Reset();
 }
@@ -105,7 +93,7 @@ void NewRecord::Reset() { values = defaults_; }
 
 int NewRecord::Index(std::string_view field) const {
   for (std::size_t i = 0; i < defs.size(); ++i)
-    if (SameName(defs[i].name, field)) return int(i);
+    if (EqualsAsciiNoCase(defs[i].name, field)) return int(i);
   throw Failure(db::engine::kItemNotFound, "Item not found in this collection.");
 }
 
@@ -261,7 +249,7 @@ class Conversion {
 
   static int FieldPos(const NewRecord& rec, std::string_view name) {
     for (std::size_t i = 0; i < rec.defs.size(); ++i)
-      if (SameName(rec.defs[i].name, name)) return int(i);
+      if (EqualsAsciiNoCase(rec.defs[i].name, name)) return int(i);
     throw Failure(db::engine::kItemNotFound, "Item not found in this collection.");
   }
 
