@@ -322,8 +322,8 @@ TEST_F(EditorFixture, NewEditorsCascadeAndTheWindowMenuListsAndArrangesThem) {
   QWidget* area = main.mdiArea->viewport();
   for (int i = 1; i < 3; ++i) {
     EXPECT_GE(frames[i]->x(), frames[i - 1]->x());
-    if (frames[i]->width() + frames[i]->x() < area->width()) EXPECT_GT(frames[i]->x(), frames[i - 1]->x()) << i;
-    if (frames[i]->width() <= area->width()) EXPECT_LE(frames[i]->geometry().right(), area->width()) << i;
+    if (frames[i]->width() + frames[i]->x() < area->width()) { EXPECT_GT(frames[i]->x(), frames[i - 1]->x()) << i; }
+    if (frames[i]->width() <= area->width()) { EXPECT_LE(frames[i]->geometry().right(), area->width()) << i; }
   }
   emit main.mnuWindow->aboutToShow();
   QStringList items;

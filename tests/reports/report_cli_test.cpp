@@ -319,7 +319,9 @@ TEST_P(ReportCliFails, ExitsWithItsStatusAndLeavesNoFile) {
   const Result r = Run(args);
   EXPECT_EQ(r.code, f.code) << r.err;
   EXPECT_NE(r.err.find(f.said), std::string::npos) << r.err;
-  if (f.code == 2) EXPECT_NE(r.err.find("Usage: veltrix"), std::string::npos);
+  if (f.code == 2) {
+    EXPECT_NE(r.err.find("Usage: veltrix"), std::string::npos);
+  }
   for (const std::string& name : FilesIn(dir_.path().toStdString()))
     EXPECT_TRUE(name == "PROV.INI" || name.rfind("Vlx1999.", 0) == 0) << name;
 }
