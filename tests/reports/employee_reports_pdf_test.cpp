@@ -13,6 +13,7 @@
 #include "database/db_fixture.h"
 #include "database/table_setup.h"
 #include "reports/employee_report.h"
+#include "pdf_layout_text.h"
 #include "reports/painter_target.h"
 #include "reports/print.h"
 #include "selection/builder.h"
@@ -22,14 +23,6 @@ namespace vlx::reports {
 namespace {
 
 using selection::test::Builder;
-
-std::string PdfText(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout '" + path + "' - 2>&1").c_str(), "r"), pclose);
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
-  return out;
-}
 
 // The lines of the text matching the pattern, in order: each pattern on a later line than the
 // one before.
@@ -97,7 +90,7 @@ class EmployeeReportsPdf : public db::test::DbTest {
       SetPrintObj(nullptr);
     }
     for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
-    return PdfText(path);
+    return test::PdfLayoutText(path);
   }
 
   std::unique_ptr<db::Database> db_;

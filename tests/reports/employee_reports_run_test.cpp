@@ -17,6 +17,7 @@
 #include "database/shared_state.h"
 #include "database/table_setup.h"
 #include "reports/employee_report.h"
+#include "pdf_layout_text.h"
 #include "reports/painter_target.h"
 #include "reports/print.h"
 #include "reports/print_reports.h"
@@ -32,14 +33,6 @@ namespace vlx::reports {
 namespace {
 
 using selection::test::Builder;
-
-std::string PdfText(const std::string& path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("pdftotext -layout '" + path + "' - 2>&1").c_str(), "r"), pclose);
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; pipe && (n = fread(buf, 1, sizeof buf, pipe.get())) > 0;) out.append(buf, n);
-  return out;
-}
 
 // Acme: Ann (Ontario) owns a car; Bea (Quebec) leases a van at 300 a month, drives it 6,000
 // of 60,000 km and elected the optional method, which is the lower for her.
@@ -100,13 +93,13 @@ class EmployeeReportsRun : public ::testing::Test {
     for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
     const char* keep = std::getenv("VLX_REPORT_PDF_DIR");
     if (keep) QFile::copy(QString::fromStdString(path), QString(keep) + "/run" + QString::number(mode) + ".pdf");
-    return PdfText(path);
+    return test::PdfLayoutText(path);
   }
 
   QTemporaryDir dir;
-  test::ScopedSettings settings;
-  test::RecordingReporter reporter;
-  test::ScriptedPrompter prompter;
+  vlx::test::ScopedSettings settings;
+  vlx::test::RecordingReporter reporter;
+  vlx::test::ScriptedPrompter prompter;
   shell::MainScrn main;
 };
 
