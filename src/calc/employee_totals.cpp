@@ -15,10 +15,6 @@ namespace {
 
 using namespace detail;
 
-FieldValue YearField(const FieldSource& row, const char* name, bool bCurr) {
-  return row.Field(std::string(name) + (bCurr ? "Cur" : "Plan"));
-}
-
 bool CountsInYear(const FieldSource& vehicle, bool bCurr) {
   const FieldValue available = vehicle.Field("DateAvailable");
   const FieldValue returned = vehicle.Field("DateReturned");
@@ -53,13 +49,6 @@ Money NetBenefit(const BenefitInputs& in, bool bCurr) {
   }
   return sbcNet + opCost;
 }
-
-std::int32_t AddKm(std::int32_t a, std::int32_t b) {
-  std::int32_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) throw Failure::Overflow();
-  return sum;
-}
-
 
 }  // namespace
 

@@ -64,4 +64,14 @@ bool ReadBool(const FieldValue& v) {
   return ReadNumber(v) != 0;
 }
 
+FieldValue YearField(const FieldSource& row, const char* name, bool bCurr) {
+  return row.Field(std::string(name) + (bCurr ? "Cur" : "Plan"));
+}
+
+std::int32_t AddKm(std::int32_t a, std::int32_t b) {
+  std::int32_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) throw Failure::Overflow();
+  return sum;
+}
+
 }  // namespace vlx::calc::detail

@@ -5,6 +5,7 @@
 
 #include "common/field_value.h"
 #include "common/money.h"
+#include "common/row.h"
 
 namespace vlx::calc::detail {
 
@@ -20,5 +21,10 @@ std::int32_t ReadInt32(const FieldValue& v);
 Money ReadMoney(const FieldValue& v);
 std::string ReadText(const FieldValue& v);
 bool ReadBool(const FieldValue& v);
+
+// The year's field of a row: name + "Cur" (bCurr) or name + "Plan".
+FieldValue YearField(const FieldSource& row, const char* name, bool bCurr);
+// Kilometres added up; Overflow beyond the 32-bit range.
+std::int32_t AddKm(std::int32_t a, std::int32_t b);
 
 }  // namespace vlx::calc::detail

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/text.h"
+
 namespace vlx::dbase {
 namespace {
 
@@ -22,14 +24,6 @@ std::uint16_t U16(const unsigned char* p) { return std::uint16_t(p[0] | (p[1] <<
 std::uint32_t U32(const unsigned char* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
          (std::uint32_t(p[3]) << 24);
-}
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-std::string Folded(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = Upper(c);
-  return out;
 }
 
 bool Blank(std::string_view s) {
@@ -116,7 +110,6 @@ std::string Decode(std::string_view bytes, int codePage) {
 struct Table::Impl {
   std::string name;
   std::vector<Field> fields;
-  std::vector<std::string> folded;  // field names in upper case
   std::uint32_t count = 0;
   std::size_t headerLen = 0, recLen = 0;
   int codePage = kDefaultCodePage;
@@ -228,10 +221,8 @@ struct Table::Impl {
       offset += std::size_t(f.length);
       if (1 + offset > recLen)
         Bad(which + " reaches past the record length of " + std::to_string(recLen));
-      std::string up = Folded(f.name);
-      if (std::find(folded.begin(), folded.end(), up) != folded.end())
-        Bad("two fields are named " + f.name);
-      folded.push_back(up);
+      for (const Field& earlier : fields)
+        if (EqualsAsciiNoCase(earlier.name, f.name)) Bad("two fields are named " + f.name);
       fields.push_back(std::move(f));
     }
     if (recLen != 1 + offset)
@@ -317,9 +308,9 @@ std::uint8_t Table::LanguageDriver() const { return impl_->driver; }
 std::uint32_t Table::RecordNumber() const { return impl_->pos; }
 
 int Table::FieldIndex(std::string_view name) const {
-  std::string up = Folded(name);
-  for (std::size_t i = 0; i < impl_->folded.size(); ++i)
-    if (impl_->folded[i] == up) return int(i);
+  const std::vector<Field>& fields = impl_->fields;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (EqualsAsciiNoCase(fields[i].name, name)) return int(i);
   return -1;
 }
 

@@ -18,6 +18,14 @@ std::string NumberKey(double d) {
 
 const std::vector<std::uint32_t> kNone;
 
+// ASCII letters only: the keys are compared as the DOS edition compared them.
+std::string Upper(std::string_view s) {
+  std::string t(s);
+  for (char& c : t)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return t;
+}
+
 // Fields read from each file.
 const std::vector<std::string_view> kCO = {"CO_NO", "CO_FILE", "CO_NAME", "CO_CONT", "CO_ADR1",
                                            "CO_ADR2", "CO_VIL", "CO_CP", "CO_PROV", "CO_CONC",
@@ -70,10 +78,7 @@ std::optional<double> KeyNumber(const dbase::Value* v) {
 
 std::string KeyText(const dbase::Value* v) {
   if (!v || v->kind != dbase::Value::Kind::Text) return v && v->kind == dbase::Value::Kind::Number ? v->text : std::string();
-  std::string t = v->text;
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return t;
+  return Upper(v->text);
 }
 
 const std::vector<std::uint32_t>& DosData::EmployeesOf(double company) const {
@@ -87,12 +92,6 @@ const std::vector<std::uint32_t>& DosData::VehiclesOf(double employee) const {
 }
 
 namespace {
-std::string Upper(std::string_view s) {
-  std::string t(s);
-  for (char& c : t)
-    if (c >= 'a' && c <= 'z') c = char(c - 32);
-  return t;
-}
 std::optional<std::uint32_t> Find(const std::unordered_map<std::string, std::uint32_t>& m,
                                   const std::string& key) {
   auto it = m.find(key);

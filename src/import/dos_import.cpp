@@ -243,14 +243,8 @@ class Conversion {
                std::string_view source) {
     const Value* v = t.Get(row, source);
     if (!v) return;
-    const db::FieldDef& d = rec.defs[std::size_t(FieldPos(rec, target))];
+    const db::FieldDef& d = rec.defs[std::size_t(rec.Index(target))];
     rec.Set(target, ValueFor(*v, d.type, d.name));
-  }
-
-  static int FieldPos(const NewRecord& rec, std::string_view name) {
-    for (std::size_t i = 0; i < rec.defs.size(); ++i)
-      if (EqualsAsciiNoCase(rec.defs[i].name, name)) return int(i);
-    throw Failure(db::engine::kItemNotFound, "Item not found in this collection.");
   }
 
   std::int64_t Insert(NewRecord& rec, db::Statement& ins) {

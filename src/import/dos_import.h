@@ -72,13 +72,14 @@ class NewRecord {
   // The INSERT of every field but the record number, and its values in the same order.
   const std::string& InsertSql() const { return insertSql_; }
   void Bind(db::Statement& insert) const;
+  // The field's position in defs and values; 3265 for an unknown field.
+  int Index(std::string_view field) const;
 
   // Field types and values, for FixNullFlds.
   std::vector<db::FieldDef> defs;
   std::vector<db::Raw> values;
 
  private:
-  int Index(std::string_view field) const;
   std::string table_;
   std::string autoField_;
   int autoIndex_ = -1;

@@ -14,25 +14,17 @@
 namespace vlx::selection {
 namespace {
 
+using calc::detail::AddKm;
 using calc::detail::ReadInt16;
 using calc::detail::ReadInt32;
 using calc::detail::ReadMoney;
 using calc::detail::WholeDollars;
+using calc::detail::YearField;
 
 // A yes/no field as stored: nullopt for null.
 std::optional<bool> YesNo(const FieldValue& v) {
   if (v.IsNull()) return std::nullopt;
   return CIntX(v) != 0;
-}
-
-FieldValue YearField(const FieldSource& row, const char* name, bool bCurr) {
-  return row.Field(std::string(name) + (bCurr ? "Cur" : "Plan"));
-}
-
-std::int32_t AddKm(std::int32_t a, std::int32_t b) {
-  std::int32_t sum;
-  if (__builtin_add_overflow(a, b, &sum)) throw Failure::Overflow();
-  return sum;
 }
 
 // The checked year: 1999 unless only 2000 is checked.
