@@ -82,11 +82,7 @@ void PrintPayPeriodReport(const selection::ReportRows& rs, bool bCurr, const Com
         p.TextR(kIncludedQ, FormatCur(l.includedToDateQ));
         p.TextR(kPerPayQ, FormatCur(l.perPayQ));
       }
-      p.Advance(1);
-      p.Text(kProv, CStrX(last.Field("Prov")));
-      p.Text(kDept, CStrX(last.Field("Department")));
-      p.Text(kFile, CStrX(last.Field("FileNumber")));
-      p.Advance(1.5);
+      p.EmployeeIds(last, kProv, kDept, kFile);
     };
 
     heading();

@@ -25,6 +25,7 @@
 #include "common/text.h"
 #include "database/shared_state.h"
 #include "reports/print_obj.h"
+#include "reports/report_run.h"
 #include "shell/hooks.h"
 #include "shell/main_scrn.h"
 #include "shell/window_utils.h"
@@ -63,11 +64,8 @@ bool AsCheck(const std::string& v) { return CIntX(FieldValue(v)) != 0; }
 const char* OptionText(bool on) { return on ? "True" : "False"; }
 const char* CheckText(bool on) { return on ? "1" : "0"; }
 
-long QCCount() {
-  auto s = db::dbMain->OpenSnapshot(
-      "SELECT COUNT(*) AS QCCount FROM Employee WHERE CompanyNumber = ? AND Prov = 'QC'",
-      {db::CurrentNumber(db::rsCompany, "CompanyNumber")});
-  return s.RecordCount() ? CLngX(s.Field("QCCount")) : 0;
+bool CompanyHasQuebecEmployee() {
+  return HasQuebecEmployee(*db::dbMain, db::CurrentNumber(db::rsCompany, "CompanyNumber"));
 }
 
 bool HasRecords(const std::unique_ptr<db::Recordset>& rs) { return rs && rs->RecordCount() > 0; }
@@ -407,7 +405,7 @@ void PrintReports::ConfigureForm() {
         if (single)
           quebec = EqualsNoCase(Trim(CStrX(db::rsEmployee->Field("Prov"))), "QC");
         else
-          quebec = QCCount() > 0;
+          quebec = CompanyHasQuebecEmployee();
         fraQuebec->setEnabled(quebec);
         for (int i = 10; i <= 12; ++i) opt[std::size_t(i)]->setEnabled(quebec);
         const bool any = opt[10]->isChecked() || opt[11]->isChecked() || opt[12]->isChecked();
@@ -416,7 +414,7 @@ void PrintReports::ConfigureForm() {
       }
     } else {
       lblCompanyName->setText(Q(CStrX(db::rsCompany->Field("Name1"))));
-      const bool quebec = QCCount() > 0;
+      const bool quebec = CompanyHasQuebecEmployee();
       chkReports[4]->setEnabled(quebec);
       if (!quebec) chkReports[4]->setChecked(false);
     }

@@ -43,6 +43,14 @@ void ReportPage::Total(float x, Money amount, const std::string& sample) const {
   UnderLineDbl(x, y, sample);
 }
 
+void ReportPage::EmployeeIds(const selection::ReportRow& row, float prov, float dept, float file) {
+  Advance(1);
+  Text(prov, CStrX(row.Field("Prov")));
+  Text(dept, CStrX(row.Field("Department")));
+  Text(file, CStrX(row.Field("FileNumber")));
+  Advance(1.5);
+}
+
 bool ReportPage::Finish() {
   Size(8);
   PrintText(left_, footerY_, PrintedOn(c_.printedAt));

@@ -45,6 +45,9 @@ class ReportPage {
   // A company total at x: a rule as wide as the sample half a line above the row, the amount
   // right-aligned, a double rule under it.
   void Total(float x, Money amount, const std::string& sample) const;
+  // The employee's second row: province, department and file number; then the gap before the
+  // next employee.
+  void EmployeeIds(const selection::ReportRow& row, float prov, float dept, float file);
   // The footer and the end of the page; true when the report is to stop (cancel requested).
   bool Finish();
   // The page test before a row: past pageEnd the page is finished and `heading` starts the

@@ -72,11 +72,7 @@ void PrintTaxReport(const selection::ReportRows& rs, bool bCurr, bool bGST, cons
       p.TextR(kTaxCharge, FormatCur(t.taxInStandbyCharge));
       p.TextR(kTaxOpCost, FormatCur(t.taxInOperatingCost));
       p.TextR(kTotal, FormatCur(t.totalTax));
-      p.Advance(1);
-      p.Text(kProv, CStrX(last.Field("Prov")));
-      p.Text(kDept, CStrX(last.Field("Department")));
-      p.Text(kFile, CStrX(last.Field("FileNumber")));
-      p.Advance(1.5);
+      p.EmployeeIds(last, kProv, kDept, kFile);
     };
 
     heading();
