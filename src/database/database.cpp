@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "common/text.h"
+#include "database/file_ops.h"
 #include "database/recordset.h"
 #include "database/snapshot.h"
 
@@ -19,11 +20,7 @@ namespace {
 constexpr int kApplicationId = 0x564C5831;
 constexpr int kFormatVersion = 1;
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
+using detail::FolderOf;
 
 void CheckFolder(const std::string& path) {
   struct stat st {};
