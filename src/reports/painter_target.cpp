@@ -19,7 +19,7 @@ constexpr long kPrinterError = 482;  // "Printer error"
 
 QPageSize PaperOf(int code) {
   switch (code) {
-    case 5: return QPageSize(QPageSize::Legal);
+    case kPaperLegal: return QPageSize(QPageSize::Legal);
     case 7: return QPageSize(QPageSize::Executive);
     case 8: return QPageSize(QPageSize::A3);
     case 9: return QPageSize(QPageSize::A4);
@@ -117,18 +117,14 @@ void PainterTarget::NewPage() {
 
 void PainterTarget::EndDoc() {
   failed_ = false;
-  if (painter_.isActive() && !painter_.end()) {
-    pagePending_ = false;
-    throw Failure(kPrinterError, BeginFailure());
-  }
   pagePending_ = false;
+  if (painter_.isActive() && !painter_.end()) throw Failure(kPrinterError, BeginFailure());
 }
 
 void PainterTarget::SetPaper(int paperSize, int orientation) {
+  // An open document takes the paper at its next page.
   paperSize_ = paperSize;
   orientation_ = orientation;
-  // An open document takes the paper at its next page.
-  if (painter_.isActive() && !pagePending_) return;
 }
 
 // ---- PDF ----

@@ -105,25 +105,12 @@ void PreviewTarget::Changed() {
 }
 
 void PreviewTarget::DoText(double x, double y, std::string_view text) {
-  PrintOp op;
-  op.kind = PrintOp::Text;
-  op.x1 = x;
-  op.y1 = y;
-  op.text = std::string(text);
-  op.font = Font();
-  page_.push_back(std::move(op));
+  page_.push_back(PrintOp::TextOp(x, y, text, Font()));
   Changed();
 }
 
 void PreviewTarget::DoLine(double x1, double y1, double x2, double y2) {
-  PrintOp op;
-  op.kind = PrintOp::Line;
-  op.x1 = x1;
-  op.y1 = y1;
-  op.x2 = x2;
-  op.y2 = y2;
-  op.penWidth = PenWidth();
-  page_.push_back(std::move(op));
+  page_.push_back(PrintOp::LineOp(x1, y1, x2, y2, PenWidth()));
   Changed();
 }
 

@@ -8,6 +8,7 @@
 #include <QPrinterInfo>
 
 #include "common/interaction.h"
+#include "common/text.h"
 #include "reports/painter_target.h"
 #include "reports/preview.h"
 #include "reports/print.h"
@@ -26,10 +27,6 @@ void InstallStatusCancelMark() {
   InstallCancelMark(
       [] { return shell::Status::Exists() && shell::Status::Instance().cancelRequested; },
       [](bool on) { shell::Status::Instance().cancelRequested = on; });
-}
-
-bool SameText(const std::string& a, const char* b) {
-  return QString::fromStdString(a).compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -53,7 +50,7 @@ void SelectPrintObj() {
 }
 
 const std::string& PreviewState() { return gPreviewState; }
-bool PreviewPaused() { return SameText(gPreviewState, "Paused"); }
+bool PreviewPaused() { return EqualsAsciiNoCase(gPreviewState, "Paused"); }
 
 void SetPreviewState(const std::string& state) {
   gPreviewState = state;
@@ -90,10 +87,10 @@ void UnloadPreview() {
 void tbPreview_ButtonClick(const std::string& key) {
   // Failures of the toolbar are ignored.
   try {
-    if (SameText(key, "Next")) {
+    if (EqualsAsciiNoCase(key, "Next")) {
       SetPreviewState("");
       PreviewObj().Clear();
-    } else if (SameText(key, "Close")) {
+    } else if (EqualsAsciiNoCase(key, "Close")) {
       SetPreviewState("");
       SetCancelRequested(true);
     }

@@ -32,6 +32,27 @@ std::string Quoted(const std::string& s) {
 
 }  // namespace
 
+PrintOp PrintOp::TextOp(double x, double y, std::string_view text, const PrintFont& font) {
+  PrintOp op;
+  op.kind = Text;
+  op.x1 = x;
+  op.y1 = y;
+  op.text = std::string(text);
+  op.font = font;
+  return op;
+}
+
+PrintOp PrintOp::LineOp(double x1, double y1, double x2, double y2, int penWidth) {
+  PrintOp op;
+  op.kind = Line;
+  op.x1 = x1;
+  op.y1 = y1;
+  op.x2 = x2;
+  op.y2 = y2;
+  op.penWidth = penWidth;
+  return op;
+}
+
 std::string Listing(const std::vector<PrintOp>& ops) {
   std::string out;
   bool fontListed = false;
@@ -73,24 +94,11 @@ std::vector<std::string> RecordingTarget::Texts() const {
 }
 
 void RecordingTarget::DoText(double x, double y, std::string_view text) {
-  PrintOp op;
-  op.kind = PrintOp::Text;
-  op.x1 = x;
-  op.y1 = y;
-  op.text = std::string(text);
-  op.font = Font();
-  ops_.push_back(std::move(op));
+  ops_.push_back(PrintOp::TextOp(x, y, text, Font()));
 }
 
 void RecordingTarget::DoLine(double x1, double y1, double x2, double y2) {
-  PrintOp op;
-  op.kind = PrintOp::Line;
-  op.x1 = x1;
-  op.y1 = y1;
-  op.x2 = x2;
-  op.y2 = y2;
-  op.penWidth = PenWidth();
-  ops_.push_back(std::move(op));
+  ops_.push_back(PrintOp::LineOp(x1, y1, x2, y2, PenWidth()));
 }
 
 static PrintOp Mark(PrintOp::Kind kind) {

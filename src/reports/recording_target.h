@@ -17,6 +17,9 @@ struct PrintOp {
   PrintFont font;    // texts
   int penWidth = 0;  // lines
   int paperSize = 0, orientation = 0;
+
+  static PrintOp TextOp(double x, double y, std::string_view text, const PrintFont& font);
+  static PrintOp LineOp(double x1, double y1, double x2, double y2, int penWidth);
 };
 
 // The ops of one page (or document) as a readable listing, one call a line, positions in
