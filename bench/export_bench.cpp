@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "calc/employee_totals.h"
@@ -73,12 +74,15 @@ const std::string& BenchFile() {
   return path;
 }
 
+// As `veltrix benefits > file` runs it: read, compute, write a file.
 void BM_ExportJson(benchmark::State& state) {
   const std::string& path = BenchFile();
+  const std::string outPath = path + ".json";
   for (auto _ : state) {
-    std::ostringstream out;
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     exporting::WriteBenefitsJson(out, exporting::LoadBenefitData(path, std::nullopt));
-    benchmark::DoNotOptimize(out.str().size());
+    out.close();
+    benchmark::DoNotOptimize(out.good());
   }
   state.counters["vehicles/s"] =
       benchmark::Counter(double(kEmployees * kVehiclesEach), benchmark::Counter::kIsIterationInvariantRate);
@@ -104,13 +108,34 @@ BENCHMARK(BM_LoadAlone)->Unit(benchmark::kMillisecond);
 
 void BM_JsonFromMemory(benchmark::State& state) {
   const auto data = exporting::LoadBenefitData(BenchFile(), std::nullopt);
+  const std::string outPath = BenchFile() + ".json";
   for (auto _ : state) {
-    std::ostringstream out;
+    std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
     exporting::WriteBenefitsJson(out, data);
-    benchmark::DoNotOptimize(out.str().size());
+    out.close();
+    benchmark::DoNotOptimize(out.good());
   }
 }
 BENCHMARK(BM_JsonFromMemory)->Unit(benchmark::kMillisecond);
+
+// The floor under the reading: the three tables' rows, every column fetched raw.
+void BM_QueriesAlone(benchmark::State& state) {
+  auto dbm = exporting::OpenForReading(BenchFile());
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    db::Raw raw;
+    for (const char* sql : {"SELECT * FROM Company", "SELECT * FROM Employee", "SELECT * FROM Vehicle"}) {
+      db::Statement s(dbm->Conn(), sql);
+      while (s.Step())
+        for (int c = 0; c < s.ColumnCount(); ++c) {
+          s.ReadColumn(c, raw);
+          bytes += raw.s.size() + 1;
+        }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_QueriesAlone)->Unit(benchmark::kMillisecond);
 
 // Baseline: the calculations the JSON export makes, on rows already in memory.
 void BM_CalculationAlone(benchmark::State& state) {

@@ -65,7 +65,13 @@ bool ReadBool(const FieldValue& v) {
 }
 
 FieldValue YearField(const FieldSource& row, const char* name, bool bCurr) {
-  return row.Field(std::string(name) + (bCurr ? "Cur" : "Plan"));
+  // Looked up for every vehicle and year: the name is put together without the heap.
+  char buf[64];
+  const std::string_view base(name), year(bCurr ? "Cur" : "Plan");
+  if (base.size() + year.size() > sizeof buf) return row.Field(std::string(base) + std::string(year));
+  base.copy(buf, base.size());
+  year.copy(buf + base.size(), year.size());
+  return row.Field(std::string_view(buf, base.size() + year.size()));
 }
 
 std::int32_t AddKm(std::int32_t a, std::int32_t b) {

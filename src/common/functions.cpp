@@ -45,9 +45,10 @@ std::optional<DateSerial> DateOf(const FieldValue& v) {
 bool IsNoDate(DateSerial d) { return d.DayNumber() == long(DateSerial::kEmptyValue); }
 
 Money CCurXOrThrow(const FieldValue& v) {
+  static const Money kCap = Money::FromWhole(100000000000000LL);
+  if (auto* m = std::get_if<Money>(&v)) return *m > kCap ? kCap : *m;  // amounts as stored
   auto d = NumericValue(v, Loc());
   if (!d) return Money();
-  static const Money kCap = Money::FromWhole(100000000000000LL);
   if (*d > 1e14) return kCap;
   // The double only screens; the exact amount decides at the cap itself.
   Money m = MoneyValue(v, Loc()).value_or(Money());

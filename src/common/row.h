@@ -1,9 +1,11 @@
 #pragma once
 // A record seen as field values by name (letter case ignored): a report row, a cursor's
 // current record, or a row built by hand in a test.
-#include <map>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "field_value.h"
 #include "text.h"
@@ -18,34 +20,56 @@ class FieldSource {
   virtual FieldValue Field(std::string_view name) const = 0;
 };
 
-// Field names are ASCII: ordering them ignoring case needs no folded copies.
-struct FieldNameLess {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const noexcept {
-    const std::size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-      if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-      if (x != y) return x < y;
-    }
-    return a.size() < b.size();
-  }
+// The names of a row's fields, numbered in the order they were added and found ignoring
+// letter case.  The calculations look fields up by name many times per row, so this is a
+// small hash table rather than a tree.
+class FieldNames {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  FieldNames() = default;
+  // Numbered in this order; a name given twice keeps its first number.
+  explicit FieldNames(const std::vector<std::string>& names);
+
+  std::size_t size() const { return names_.size(); }
+  const std::string& operator[](std::size_t i) const { return names_[i]; }
+  std::size_t Find(std::string_view name) const noexcept;
+  // The name's number, added at the end when it is new.
+  std::size_t Add(std::string_view name);
+
+ private:
+  void Grow();
+  std::vector<std::string> names_;
+  std::vector<std::uint32_t> slots_;  // number + 1, 0 when free; a power of two long
 };
 
+// A row of values, each under a name.  Rows read by one query share one set of names, so a
+// row is little more than its values.
 class MapRow : public FieldSource {
  public:
-  MapRow& Set(std::string_view name, FieldValue value) {
-    auto it = values_.find(name);
-    if (it == values_.end()) values_.emplace(std::string(name), std::move(value));
-    else it->second = std::move(value);
+  MapRow() = default;
+  // Every field of `names` present and null.  The names must not change once rows share them.
+  explicit MapRow(std::shared_ptr<FieldNames> names);
+
+  MapRow& Set(std::string_view name, FieldValue value);
+  // The value of the field numbered `index` in the names the row was made with.
+  MapRow& SetAt(std::size_t index, FieldValue value) {
+    values_[index] = std::move(value);
     return *this;
   }
-  bool Has(std::string_view name) const { return values_.find(name) != values_.end(); }
+  bool Has(std::string_view name) const { return Find(name) != nullptr; }
+  // The value, or null when the row has no such field.
+  const FieldValue* Find(std::string_view name) const noexcept {
+    if (!names_) return nullptr;
+    const std::size_t i = names_->Find(name);
+    return i < values_.size() ? &values_[i] : nullptr;
+  }
   FieldValue Field(std::string_view name) const override;
 
  private:
-  std::map<std::string, FieldValue, FieldNameLess> values_;
+  // Shared between rows until one of them adds a name of its own.
+  std::shared_ptr<FieldNames> names_;
+  std::vector<FieldValue> values_;
 };
 
 }  // namespace vlx

@@ -191,6 +191,7 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
     w.EndObject();
   }
   w.EndArray().EndObject();
+  w.Flush();
   out << '\n';
 }
 
@@ -229,6 +230,7 @@ void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& compani
 // ---- Reading the database ---------------------------------------------------------------
 
 #include <climits>
+#include <cmath>
 #include <unordered_map>
 
 #include "database/database.h"
@@ -276,6 +278,25 @@ Failure Damaged(const db::Database& db, std::string_view table, const db::Raw& n
                      kValueAdvice);
 }
 
+// Most values decode to the very kind their field holds, and such a value fits it; the others
+// are tried as a save would store them.
+bool PlainlyFits(const FieldValue& v, int type) {
+  switch (type) {
+    case db::type::kBoolean: return std::holds_alternative<bool>(v);
+    case db::type::kInteger: return std::holds_alternative<std::int16_t>(v);
+    case db::type::kLong: return std::holds_alternative<std::int32_t>(v);
+    case db::type::kCurrency: return std::holds_alternative<Money>(v);
+    case db::type::kText:
+    case db::type::kMemo: return v.IsText();
+    case db::type::kDate: {
+      if (!v.IsDate()) return false;
+      const DateSerial d = std::get<DateSerial>(v);
+      return std::isfinite(d.value()) && d.Year() >= 100 && d.Year() <= 9999;
+    }
+    default: return false;
+  }
+}
+
 // Every row of a table, each field decoded by the type its column declares.  A value that its
 // field's type cannot hold (text in an amount, a number out of range, a date that is no date)
 // is damage: read as 0 it would give a wrong figure.
@@ -287,29 +308,33 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
   struct Column {
     std::string name;
     int type;
+    std::size_t index;  // in the rows' names
   };
   std::vector<Column> columns;
+  auto names = std::make_shared<FieldNames>();
   int numberAt = -1;
   for (int c = 0; c < s.ColumnCount(); ++c) {
-    columns.push_back({s.ColumnName(c), db::ParseDeclaredType(s.ColumnDeclType(c)).type});
+    std::string name = s.ColumnName(c);
+    const std::size_t index = names->Add(name);
+    columns.push_back({std::move(name), db::ParseDeclaredType(s.ColumnDeclType(c)).type, index});
     if (EqualsNoCase(columns.back().name, numberField)) numberAt = c;
   }
   db::Raw raw, number;
   while (s.Step()) {
     if (numberAt >= 0) s.ReadColumn(numberAt, number);
-    MapRow row;
+    MapRow row(names);
     for (int c = 0; c < int(columns.size()); ++c) {
       const Column& col = columns[std::size_t(c)];
       s.ReadColumn(c, raw);
       FieldValue v = db::Decode(raw, col.type);
-      if (col.type != 0 && !raw.IsNull()) {
+      if (col.type != 0 && !raw.IsNull() && !PlainlyFits(v, col.type)) {
         try {
           (void)db::EncodeForField(v, col.type, INT_MAX, col.name);
         } catch (const Failure&) {
           throw Damaged(db, table, number, col.name, raw);
         }
       }
-      row.Set(col.name, std::move(v));
+      row.SetAt(col.index, std::move(v));
     }
     sink(std::move(row));
   }

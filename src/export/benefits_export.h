@@ -28,7 +28,8 @@ class ReportRow : public FieldSource {
  public:
   ReportRow(const MapRow& vehicle, const MapRow& employee) : vehicle_(vehicle), employee_(employee) {}
   FieldValue Field(std::string_view name) const override {
-    return vehicle_.Has(name) ? vehicle_.Field(name) : employee_.Field(name);
+    const FieldValue* v = vehicle_.Find(name);
+    return v ? *v : employee_.Field(name);
   }
 
  private:

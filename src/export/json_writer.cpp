@@ -32,16 +32,6 @@ bool Plain(std::string_view s) {
   return true;
 }
 
-void WriteQuoted(std::ostream& out, std::string_view s) {
-  if (!Plain(s)) {
-    out << JsonQuote(s);
-    return;
-  }
-  out.put('"');
-  out.write(s.data(), std::streamsize(s.size()));
-  out.put('"');
-}
-
 }  // namespace
 
 std::string JsonQuote(std::string_view s) {
@@ -81,101 +71,122 @@ std::string JsonQuote(std::string_view s) {
   return out + "\"";
 }
 
+void JsonWriter::Flush() {
+  if (buf_.empty()) return;
+  out_.write(buf_.data(), std::streamsize(buf_.size()));
+  buf_.clear();
+}
+
+void JsonWriter::Quoted(std::string_view s) {
+  if (!Plain(s)) {
+    Put(JsonQuote(s));
+  } else {
+    Put('"');
+    Put(s);
+    Put('"');
+  }
+  Written();
+}
+
 void JsonWriter::BeforeValue() {
   if (afterKey_) {
     afterKey_ = false;
     return;
   }
   if (!stack_.empty()) {
-    if (!stack_.back().first) out_ << ',';
+    if (!stack_.back().first) Put(',');
     stack_.back().first = false;
   }
 }
 
 JsonWriter& JsonWriter::BeginObject() {
   BeforeValue();
-  out_ << '{';
+  Put('{');
   stack_.push_back({false});
   return *this;
 }
 
 JsonWriter& JsonWriter::EndObject() {
   stack_.pop_back();
-  out_ << '}';
+  Put('}');
+  Written();
   return *this;
 }
 
 JsonWriter& JsonWriter::BeginArray() {
   BeforeValue();
-  out_ << '[';
+  Put('[');
   stack_.push_back({true});
   return *this;
 }
 
 JsonWriter& JsonWriter::EndArray() {
   stack_.pop_back();
-  out_ << ']';
+  Put(']');
+  Written();
   return *this;
 }
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
   BeforeValue();
-  WriteQuoted(out_, key);
-  out_.put(':');
+  Quoted(key);
+  Put(':');
   afterKey_ = true;
   return *this;
 }
 
 JsonWriter& JsonWriter::Null() {
   BeforeValue();
-  out_ << "null";
+  Put("null");
   return *this;
 }
 
 JsonWriter& JsonWriter::Bool(bool v) {
   BeforeValue();
-  out_ << (v ? "true" : "false");
+  Put(v ? "true" : "false");
   return *this;
 }
 
 JsonWriter& JsonWriter::Int(std::int64_t v) {
   BeforeValue();
-  out_ << v;
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  Put(std::string_view(buf, std::size_t(r.ptr - buf)));
   return *this;
 }
 
 template <class T>
-static void WriteShortest(std::ostream& out, T v) {
+static void WriteShortest(std::string& out, T v) {
   if (!std::isfinite(v)) {
-    out << "null";  // JSON has no NaN or infinity
+    out += "null";  // JSON has no NaN or infinity
     return;
   }
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.write(buf, r.ptr - buf);
+  out.append(buf, std::size_t(r.ptr - buf));
 }
 
 JsonWriter& JsonWriter::Float(float v) {
   BeforeValue();
-  WriteShortest(out_, v);
+  WriteShortest(buf_, v);
   return *this;
 }
 
 JsonWriter& JsonWriter::Double(double v) {
   BeforeValue();
-  WriteShortest(out_, v);
+  WriteShortest(buf_, v);
   return *this;
 }
 
 JsonWriter& JsonWriter::Amount(Money v) {
   BeforeValue();
-  out_ << v.ToString();
+  Put(v.ToString());
   return *this;
 }
 
 JsonWriter& JsonWriter::String(std::string_view v) {
   BeforeValue();
-  WriteQuoted(out_, v);
+  Quoted(v);
   return *this;
 }
 

@@ -13,6 +13,11 @@ namespace vlx::exporting {
 class JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out) : out_(out) {}
+  ~JsonWriter() { Flush(); }
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+  // Hands what is written so far to the stream (done as the writer goes, and at its end).
+  void Flush();
 
   JsonWriter& BeginObject();
   JsonWriter& EndObject();
@@ -30,7 +35,16 @@ class JsonWriter {
 
  private:
   void BeforeValue();
+  void Put(char c) { buf_.push_back(c); }
+  void Put(std::string_view s) { buf_.append(s); }
+  void Quoted(std::string_view s);
+  void Written() {
+    if (buf_.size() >= kChunk) Flush();
+  }
+  // Many small writes to a stream cost more than the figures: they gather here first.
+  static constexpr std::size_t kChunk = 1 << 16;
   std::ostream& out_;
+  std::string buf_;
   struct Level {
     bool array;
     bool first = true;
