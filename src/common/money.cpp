@@ -1,5 +1,6 @@
 #include "money.h"
 
+#include <charconv>
 #include <cmath>
 #include <ostream>
 #include <string_view>
@@ -94,18 +95,26 @@ double Money::ToDouble() const { return static_cast<double>(raw_) / double(kScal
 Money Money::RoundWhole() const { return Money(RoundHalfEven(raw_, kScale)); }
 Money Money::RoundCent() const { return Money(RoundHalfEven(raw_, 100)); }
 
-std::string Money::ToString() const {
+char* Money::ToChars(char* out) const {
   unsigned long long mag = raw_ < 0 ? 0ULL - static_cast<unsigned long long>(raw_)
                                     : static_cast<unsigned long long>(raw_);
-  std::string s = std::to_string(mag / kScale);
-  unsigned long long frac = mag % kScale;
+  if (raw_ < 0) *out++ = '-';
+  out = std::to_chars(out, out + 20, mag / kScale).ptr;
+  unsigned frac = unsigned(mag % kScale);
   if (frac) {
-    std::string f = std::to_string(frac);
-    f.insert(0, 4 - f.size(), '0');
-    while (f.back() == '0') f.pop_back();
-    s += '.' + f;
+    char d[4] = {char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
+                 char('0' + frac % 10)};
+    int n = 4;
+    while (d[n - 1] == '0') --n;
+    *out++ = '.';
+    for (int i = 0; i < n; ++i) *out++ = d[i];
   }
-  return raw_ < 0 ? "-" + s : s;
+  return out;
+}
+
+std::string Money::ToString() const {
+  char buf[kMaxChars];
+  return std::string(buf, ToChars(buf));
 }
 
 Money Money::operator-() const {

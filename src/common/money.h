@@ -31,6 +31,9 @@ class Money {
   Money RoundCent() const;   // to the cent, half to even
   // Text with '.' decimal and only the decimals needed: "12", "-0.5", "1234.5678".
   std::string ToString() const;
+  // The same text written at out, at most kMaxChars characters; returns its end.
+  static constexpr int kMaxChars = 24;
+  char* ToChars(char* out) const;
 
   Money operator-() const;
   Money& operator+=(Money o);

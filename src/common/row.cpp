@@ -20,10 +20,10 @@ std::uint64_t Load8(const char* p) noexcept {
   return w | 0x2020202020202020ull;
 }
 
-std::uint64_t Load(std::string_view s, std::size_t at, std::size_t n) noexcept {
-  std::uint64_t w = 0;
-  std::memcpy(&w, s.data() + at, n);
-  return w | 0x2020202020202020ull;
+std::uint32_t Load4(const char* p) noexcept {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w | 0x20202020u;
 }
 
 inline std::uint32_t Hash(std::string_view name) noexcept {
@@ -32,17 +32,38 @@ inline std::uint32_t Hash(std::string_view name) noexcept {
   if (n >= 8) {
     a = Load8(name.data());
     b = Load8(name.data() + n - 8);
+  } else if (n >= 4) {
+    a = Load4(name.data());
+    b = Load4(name.data() + n - 4);
   } else {
-    a = Load(name, 0, n);
+    a = 0;
+    for (std::size_t i = 0; i < n; ++i) a = a << 8 | (static_cast<unsigned char>(name[i]) | 0x20u);
     b = 0;
   }
   std::uint64_t h = (a ^ (b * 0x9E3779B97F4A7C15ull) ^ n) * 0xFF51AFD7ED558CCDull;
   return static_cast<std::uint32_t>(h >> 32);
 }
 
+// Short names compared a word at a time, without a call into the C library.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
+  auto w8 = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (w8(a + i) != w8(b + i)) return false;
+    return w8(a + n - 8) == w8(b + n - 8);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 inline bool SameName(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
-  if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;  // mostly spelt alike
+  if (SameBytes(a.data(), b.data(), a.size())) return true;  // mostly spelt alike
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Fold(a[i]) != Fold(b[i])) return false;
   return true;

@@ -191,7 +191,6 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
     w.EndObject();
   }
   w.EndArray().EndObject();
-  w.Flush();
   out << '\n';
 }
 
@@ -229,10 +228,12 @@ void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& compani
 
 // ---- Reading the database ---------------------------------------------------------------
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <unordered_map>
 
+#include "common/collation.h"
 #include "database/database.h"
 #include "database/file_check.h"
 #include "database/schema.h"
@@ -299,10 +300,12 @@ bool PlainlyFits(const FieldValue& v, int type) {
 
 // Every row of a table, each field decoded by the type its column declares.  A value that its
 // field's type cannot hold (text in an amount, a number out of range, a date that is no date)
-// is damage: read as 0 it would give a wrong figure.
+// is damage: read as 0 it would give a wrong figure.  The sink also gets the stored values of
+// the fields named in keyFields, in that order, for sorting as SQLite would.
 template <class Sink>
 void ReadRows(db::Database& db, std::string_view table, const std::string& numberField,
-              const std::string& tail, const std::vector<FieldValue>& params, Sink&& sink) {
+              const std::string& tail, const std::vector<FieldValue>& params,
+              const std::vector<std::string>& keyFields, Sink&& sink) {
   db::Statement s(db.Conn(), "SELECT * FROM " + db::Quote(table) + tail);
   for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
   struct Column {
@@ -313,15 +316,23 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
   std::vector<Column> columns;
   auto names = std::make_shared<FieldNames>();
   int numberAt = -1;
+  std::vector<int> keyAt(keyFields.size(), -1);
   for (int c = 0; c < s.ColumnCount(); ++c) {
     std::string name = s.ColumnName(c);
     const std::size_t index = names->Add(name);
     columns.push_back({std::move(name), db::ParseDeclaredType(s.ColumnDeclType(c)).type, index});
     if (EqualsNoCase(columns.back().name, numberField)) numberAt = c;
+    for (std::size_t k = 0; k < keyFields.size(); ++k)
+      if (EqualsNoCase(columns.back().name, keyFields[k])) keyAt[k] = c;
   }
   db::Raw raw, number;
+  std::vector<db::Raw> keys(keyFields.size());
   while (s.Step()) {
     if (numberAt >= 0) s.ReadColumn(numberAt, number);
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+      if (keyAt[k] >= 0) s.ReadColumn(keyAt[k], keys[k]);
+      else keys[k] = db::Raw::MakeNull();
+    }
     MapRow row(names);
     for (int c = 0; c < int(columns.size()); ++c) {
       const Column& col = columns[std::size_t(c)];
@@ -336,9 +347,41 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
       }
       row.SetAt(col.index, std::move(v));
     }
-    sink(std::move(row));
+    sink(std::move(row), keys);
   }
 }
+
+int CompareBytes(std::string_view a, std::string_view b) {
+  const int c = a.compare(b);  // byte by byte, as unsigned characters
+  return c < 0 ? -1 : c > 0;
+}
+
+// Stored values in SQLite's order: null, then numbers, then text (by compareText), then binary.
+template <class CompareText>
+int CompareStored(const db::Raw& a, const db::Raw& b, CompareText compareText) {
+  auto rank = [](const db::Raw& r) {
+    switch (r.kind) {
+      case db::Raw::Null: return 0;
+      case db::Raw::Int:
+      case db::Raw::Real: return 1;
+      case db::Raw::Text: return 2;
+      default: return 3;
+    }
+  };
+  const int ra = rank(a), rb = rank(b);
+  if (ra != rb) return ra < rb ? -1 : 1;
+  if (ra == 0) return 0;
+  if (ra == 1) {
+    if (a.kind == db::Raw::Int && b.kind == db::Raw::Int) return a.i < b.i ? -1 : a.i > b.i;
+    // A long double holds every 64-bit integer exactly.
+    const long double x = a.kind == db::Raw::Int ? (long double)a.i : a.d;
+    const long double y = b.kind == db::Raw::Int ? (long double)b.i : b.d;
+    return x < y ? -1 : x > y;
+  }
+  if (ra == 2) return compareText(a.s, b.s);
+  return CompareBytes(a.s, b.s);
+}
+
 
 }  // namespace
 
@@ -366,25 +409,36 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     where = " WHERE CompanyNumber = ?";
   }
   ReadRows(*db, "Company", "CompanyNumber", where + " ORDER BY Name1 COLLATE VLX_NAMES, CompanyNumber", params,
-           [&](MapRow&& row) {
+           {}, [&](MapRow&& row, const std::vector<db::Raw>&) {
              companyAt[CLngX(row.Field("CompanyNumber"))] = companies.size();
              companies.push_back({std::move(row), {}});
            });
   struct Where {
     std::size_t company, employee;
+    std::size_t read;  // the employee's place in reading order
   };
   std::unordered_map<std::int32_t, Where> employeeAt;
+  std::vector<Where> inReadingOrder;
   ReadRows(*db, "Employee", "EmployeeNumber", where + " ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber", params,
-           [&](MapRow&& row) {
+           {}, [&](MapRow&& row, const std::vector<db::Raw>&) {
              auto c = companyAt.find(CLngX(row.Field("CompanyNumber")));
              if (c == companyAt.end()) return;  // an employee of no company is shown nowhere
              auto& list = companies[c->second].employees;
-             employeeAt[CLngX(row.Field("EmployeeNumber"))] = {c->second, list.size()};
+             const Where at{c->second, list.size(), inReadingOrder.size()};
+             employeeAt[CLngX(row.Field("EmployeeNumber"))] = at;
+             inReadingOrder.push_back(at);
              list.push_back({std::move(row), {}});
            });
-  ReadRows(*db, "Vehicle", "VehicleNumber",
-           where + " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber", params,
-           [&](MapRow&& row) {
+  // Each employee's vehicles latest first, then by description, as the vehicle cursor
+  // orders them.  Sorting each employee's few here costs much less than SQLite sorting the
+  // whole table, and gives the same order: the stored values are compared as SQLite does.
+  struct VehicleKey {
+    db::Raw available, description, number;
+  };
+  std::vector<std::vector<VehicleKey>> keys(inReadingOrder.size());
+  ReadRows(*db, "Vehicle", "VehicleNumber", where, params,
+           {"DateAvailable", "Description", "VehicleNumber"},
+           [&](MapRow&& row, const std::vector<db::Raw>& key) {
              auto e = employeeAt.find(CLngX(row.Field("EmployeeNumber")));
              if (e == employeeAt.end()) return;
              EmployeeData& emp = companies[e->second.company].employees[e->second.employee];
@@ -392,7 +446,28 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
              if (CLngX(row.Field("CompanyNumber")) != CLngX(emp.employee.Field("CompanyNumber")))
                return;
              emp.vehicles.push_back(std::move(row));
+             keys[e->second.read].push_back({key[0], key[1], key[2]});
            });
+  auto binary = [](std::string_view a, std::string_view b) { return CompareBytes(a, b); };
+  auto before = [&](const VehicleKey& a, const VehicleKey& b) {
+    if (int c = CompareStored(b.available, a.available, binary)) return c < 0;  // descending
+    if (int c = CompareStored(a.description, b.description, CompareNames)) return c < 0;
+    return CompareStored(a.number, b.number, binary) < 0;
+  };
+  std::vector<std::size_t> order;
+  std::vector<MapRow> sorted;
+  for (const Where& at : inReadingOrder) {
+    std::vector<MapRow>& vehicles = companies[at.company].employees[at.employee].vehicles;
+    const std::vector<VehicleKey>& k = keys[at.read];
+    if (vehicles.size() < 2) continue;
+    order.resize(vehicles.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t x, std::size_t y) { return before(k[x], k[y]); });
+    sorted.clear();
+    for (std::size_t i : order) sorted.push_back(std::move(vehicles[i]));
+    vehicles.swap(sorted);
+  }
   db->Conn().Exec("COMMIT");
   return companies;
 }

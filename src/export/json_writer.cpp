@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vlx::exporting {
 
@@ -72,9 +73,21 @@ std::string JsonQuote(std::string_view s) {
 }
 
 void JsonWriter::Flush() {
-  if (buf_.empty()) return;
-  out_.write(buf_.data(), std::streamsize(buf_.size()));
-  buf_.clear();
+  if (len_ == 0) return;
+  out_.write(buf_.get(), std::streamsize(len_));
+  len_ = 0;
+}
+
+void JsonWriter::Put(std::string_view s) {
+  if (len_ + s.size() > kSize) {
+    Flush();
+    if (s.size() > kSize) {
+      out_.write(s.data(), std::streamsize(s.size()));
+      return;
+    }
+  }
+  std::memcpy(buf_.get() + len_, s.data(), s.size());
+  len_ += s.size();
 }
 
 void JsonWriter::Quoted(std::string_view s) {
@@ -138,12 +151,14 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
 JsonWriter& JsonWriter::Null() {
   BeforeValue();
   Put("null");
+  Written();
   return *this;
 }
 
 JsonWriter& JsonWriter::Bool(bool v) {
   BeforeValue();
   Put(v ? "true" : "false");
+  Written();
   return *this;
 }
 
@@ -152,35 +167,38 @@ JsonWriter& JsonWriter::Int(std::int64_t v) {
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
   Put(std::string_view(buf, std::size_t(r.ptr - buf)));
+  Written();
   return *this;
 }
 
 template <class T>
-static void WriteShortest(std::string& out, T v) {
-  if (!std::isfinite(v)) {
-    out += "null";  // JSON has no NaN or infinity
-    return;
-  }
-  char buf[64];
+static std::string_view Shortest(char (&buf)[64], T v) {
+  if (!std::isfinite(v)) return "null";  // JSON has no NaN or infinity
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, std::size_t(r.ptr - buf));
+  return std::string_view(buf, std::size_t(r.ptr - buf));
 }
 
 JsonWriter& JsonWriter::Float(float v) {
   BeforeValue();
-  WriteShortest(buf_, v);
+  char buf[64];
+  Put(Shortest(buf, v));
+  Written();
   return *this;
 }
 
 JsonWriter& JsonWriter::Double(double v) {
   BeforeValue();
-  WriteShortest(buf_, v);
+  char buf[64];
+  Put(Shortest(buf, v));
+  Written();
   return *this;
 }
 
 JsonWriter& JsonWriter::Amount(Money v) {
   BeforeValue();
-  Put(v.ToString());
+  char buf[Money::kMaxChars];
+  Put(std::string_view(buf, std::size_t(v.ToChars(buf) - buf)));
+  Written();
   return *this;
 }
 

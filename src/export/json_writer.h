@@ -1,6 +1,7 @@
 #pragma once
 // A small streaming JSON writer: exact money, shortest round-trip floats, valid UTF-8 out.
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ class JsonWriter {
   ~JsonWriter() { Flush(); }
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
-  // Hands what is written so far to the stream (done as the writer goes, and at its end).
+  // Hands what is written so far to the stream.
   void Flush();
 
   JsonWriter& BeginObject();
@@ -35,16 +36,21 @@ class JsonWriter {
 
  private:
   void BeforeValue();
-  void Put(char c) { buf_.push_back(c); }
-  void Put(std::string_view s) { buf_.append(s); }
+  void Put(char c) {
+    if (len_ == kSize) Flush();
+    buf_[len_++] = c;
+  }
+  void Put(std::string_view s);
   void Quoted(std::string_view s);
+  // A complete document goes to the stream at once; a long one in chunks.
   void Written() {
-    if (buf_.size() >= kChunk) Flush();
+    if (stack_.empty()) Flush();
   }
   // Many small writes to a stream cost more than the figures: they gather here first.
-  static constexpr std::size_t kChunk = 1 << 16;
+  static constexpr std::size_t kSize = 1 << 16;
   std::ostream& out_;
-  std::string buf_;
+  std::unique_ptr<char[]> buf_{new char[kSize]};
+  std::size_t len_ = 0;
   struct Level {
     bool array;
     bool first = true;
