@@ -9,6 +9,7 @@
 #include "calc/per_km_rates.h"
 #include "common/functions.h"
 #include "database/database.h"
+#include "database/engine.h"
 #include "database/recordset.h"
 #include "database/table_setup.h"
 #include "export/benefits_export.h"
@@ -258,6 +259,42 @@ TEST_F(BenefitExport, AnEmployeeWithoutVehiclesHasNoFigures) {
             std::string::npos);
   EXPECT_NE(Run({"benefits", "--format", "csv"}).find(",Nobody,F-1,QC,SALES,1999,,,500,300,16,,\r\n"),
             std::string::npos);
+}
+
+// Each employee's vehicles come in the vehicle cursor's order, whatever order they were
+// stored in: the database's own ORDER BY is the measure, with nulls, letter case, accents and
+// a binary description among the keys.
+TEST_F(BenefitExport, VehiclesInTheCursorsOrder) {
+  const std::int32_t company = AddCompany("Fleet", false, 0);
+  AddEmployee(company, {"Ann", "ON", false, false, 26, 0, 0, 0, 0, {}});
+  AddEmployee(company, {"Bob", "ON", false, false, 26, 0, 0, 0, 0, {}});
+  const char* rows[] = {
+      "(1, 2, 'zed', '1999-03-01')",     "(1, 1, 'école', '1999-03-01')",
+      "(1, 2, NULL, '1999-03-01')",      "(1, 1, 'Ecole', '1999-03-01')",
+      "(1, 1, 'ecole', NULL)",           "(1, 1, 'apple', '1999-03-01 10:00')",
+      "(1, 2, X'4142', '1999-03-01')",   "(1, 1, 'ECOLE', '1999-03-01')",
+      "(1, 2, 'Zed', '1998-12-31')",     "(1, 1, 'b', NULL)",
+      "(1, 2, 'ab', '1999-03-01')",      "(1, 1, 'Ecole', '1999-03-01')",
+  };
+  for (const char* r : rows)
+    db_->Execute(std::string("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, "
+                             "DateAvailable) VALUES ") + r);
+  std::vector<std::int32_t> expected;
+  for (int employee : {1, 2}) {
+    db::Statement s(db_->Conn(), "SELECT VehicleNumber FROM Vehicle WHERE EmployeeNumber = " +
+                                     std::to_string(employee) +
+                                     " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, "
+                                     "VehicleNumber");
+    while (s.Step()) expected.push_back(std::int32_t(s.ColumnInt(0)));
+  }
+  ASSERT_EQ(expected.size(), std::size(rows));
+
+  const auto data = LoadBenefitData(path_, std::nullopt);
+  ASSERT_EQ(data.size(), 1u);
+  std::vector<std::int32_t> got;
+  for (const EmployeeData& e : data[0].employees)
+    for (const MapRow& v : e.vehicles) got.push_back(CLngX(v.Field("VehicleNumber")));
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(BenefitExport, ArgumentsAndFailures) {
