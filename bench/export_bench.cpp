@@ -13,6 +13,7 @@
 #include "database/database.h"
 #include "database/table_setup.h"
 #include "export/benefits_export.h"
+#include "export/cli.h"
 
 namespace {
 
@@ -74,15 +75,16 @@ const std::string& BenchFile() {
   return path;
 }
 
-// As `veltrix benefits > file` runs it: read, compute, write a file.
+// `veltrix benefits > file`, the command itself: read, compute, write a file.
 void BM_ExportJson(benchmark::State& state) {
   const std::string& path = BenchFile();
   const std::string outPath = path + ".json";
   for (auto _ : state) {
     std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-    exporting::WriteBenefitsJson(out, exporting::LoadBenefitData(path, std::nullopt));
+    std::ostringstream err;
+    const int status = exporting::RunCommandLine({"benefits"}, path, out, err);
     out.close();
-    benchmark::DoNotOptimize(out.good());
+    if (status != 0) state.SkipWithError(err.str().c_str());
   }
   state.counters["vehicles/s"] =
       benchmark::Counter(double(kEmployees * kVehiclesEach), benchmark::Counter::kIsIterationInvariantRate);

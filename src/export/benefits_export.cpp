@@ -1,6 +1,12 @@
 #include "benefits_export.h"
 
 #include <array>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <variant>
 
 #include "calc/employee_totals.h"
 #include "calc/per_km_rates.h"
@@ -12,6 +18,49 @@
 
 namespace vlx::exporting {
 namespace {
+
+// Work handed from one thread to another a batch at a time, a few batches ahead at most.
+template <class Batch>
+class BatchQueue {
+ public:
+  // False once the taker has given up.
+  bool Push(Batch&& batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.size() < kDepth || stopped_; });
+    if (stopped_) return false;
+    queue_.push_back(std::move(batch));
+    changed_.notify_all();
+    return true;
+  }
+  // False when everything has been taken and nothing more will come.
+  bool Pop(Batch& batch) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !queue_.empty() || closed_ || stopped_; });
+    if (queue_.empty() || stopped_) return false;
+    batch = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  // Either side ends the other's waiting: nothing more is taken or given.
+  void Stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kDepth = 8;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> queue_;
+  bool closed_ = false, stopped_ = false;
+};
 
 struct YearTotals {
   std::optional<Money> federal, quebec;
@@ -94,104 +143,211 @@ void Worksheet(JsonWriter& w, const calc::TBVars& t) {
 
 const char* const kYears[2] = {"1999", "2000"};
 
-}  // namespace
+// What the JSON says of one employee, worked out before a word of it is written.
+struct VehicleOut {
+  std::int64_t number = 0;
+  std::string description;
+  std::array<Money, 2> tb;
+  std::array<std::optional<calc::TBVars>, 2> worksheet;
+};
 
-void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& companies) {
-  JsonWriter w(out);
+struct EmployeeOut {
+  std::int64_t number = 0;
+  std::string name, fileNumber, prov, department;
+  bool salesperson = false, useOptionalCalc = false, multipleVehicle = false;
+  std::vector<VehicleOut> vehicles;
+  bool combined = false;
+  std::array<Money, 2> combinedTB;
+  EmployeeFigures figures;
+};
+
+struct CompanyOut {
+  std::int64_t number = 0;
+  std::string name;
+};
+struct CompanyEnd {};
+using Piece = std::variant<CompanyOut, EmployeeOut, CompanyEnd>;
+
+EmployeeOut Compute(const EmployeeData& e, const MapRow& company) {
+  const MapRow& emp = e.employee;
+  EmployeeOut o;
+  o.number = CLngX(emp.Field("EmployeeNumber"));
+  o.name = CStrX(emp.Field("Name"));
+  o.fileNumber = CStrX(emp.Field("FileNumber"));
+  o.prov = CStrX(emp.Field("Prov"));
+  o.department = CStrX(emp.Field("Department"));
+  o.salesperson = CIntX(emp.Field("Salesperson")) != 0;
+  o.useOptionalCalc = CIntX(emp.Field("UseOptionalCalc")) != 0;
+  o.multipleVehicle = CIntX(emp.Field("MultipleVehicle")) != 0;
+  Money vehicleSum[2];
+  o.vehicles.reserve(e.vehicles.size());
+  for (const MapRow& v : e.vehicles) {
+    VehicleOut& vo = o.vehicles.emplace_back();
+    vo.number = CLngX(v.Field("VehicleNumber"));
+    vo.description = CStrX(v.Field("Description"));
+    ReportRow row(v, emp);
+    for (int y = 0; y < 2; ++y) {
+      const bool cur = y == 0;
+      vo.tb[y] = calc::CalcTB(v, emp, company, cur);
+      vehicleSum[y] += vo.tb[y];
+      // The reports print a vehicle's year only when its days in that year are above 0;
+      // another year's worksheet would show figures that no report or total counts.
+      if (CIntX(v.Field(cur ? "DaysAvailableCur" : "DaysAvailablePlan")) > 0)
+        vo.worksheet[y] = calc::CalcTBVars(row, company, true, cur);
+    }
+  }
+  auto rows = calc::RowPointers(e.vehicles);
+  o.combined = calc::IsCombined(rows);
+  if (o.combined)
+    for (int y = 0; y < 2; ++y) o.combinedTB[y] = calc::CalcTBCombined(rows, emp, company, y == 0);
+  // The benefits just worked out are the ones the totals add up: not worked out a second time.
+  const bool totalCombined = o.combined && ShowsCombined(emp);
+  const Money* totals = totalCombined ? o.combinedTB.data() : vehicleSum;
+  const calc::PayPeriodEntries entries = Entries(emp);
+  o.figures = Figures(e, entries,
+                      calc::EmployeeBenefitsOf(!e.vehicles.empty(), totalCombined, totals[0], totals[1], entries));
+  return o;
+}
+
+void Write(JsonWriter& w, const CompanyOut& c) {
   w.BeginObject();
-  // The rates the operating cost benefits were computed with: the user's, as in the window.
-  w.Key("perKmRates").BeginObject();
-  w.Key("1999").BeginObject();
-  w.Key("standard").Float(calc::KmRateThisYear);
-  w.Key("salesperson").Float(calc::KmRateThisYearSman);
+  w.Key("CompanyNumber").Int(c.number);
+  w.Key("Name1").String(c.name);
+  w.Key("employees").BeginArray();
+}
+
+void Write(JsonWriter& w, const CompanyEnd&) {
+  w.EndArray();
   w.EndObject();
-  w.Key("2000").BeginObject();
-  w.Key("standard").Float(calc::KmRateNextYear);
-  w.Key("salesperson").Float(calc::KmRateNextYearSman);
-  w.EndObject();
-  w.EndObject();
-  w.Key("companies").BeginArray();
-  for (const CompanyData& c : companies) {
+}
+
+void Write(JsonWriter& w, const EmployeeOut& o) {
+  w.BeginObject();
+  w.Key("EmployeeNumber").Int(o.number);
+  w.Key("Name").String(o.name);
+  w.Key("FileNumber").String(o.fileNumber);
+  w.Key("Prov").String(o.prov);
+  w.Key("Department").String(o.department);
+  w.Key("Salesperson").Bool(o.salesperson);
+  w.Key("UseOptionalCalc").Bool(o.useOptionalCalc);
+  w.Key("MultipleVehicle").Bool(o.multipleVehicle);
+  w.Key("vehicles").BeginArray();
+  for (const VehicleOut& v : o.vehicles) {
     w.BeginObject();
-    w.Key("CompanyNumber").Int(CLngX(c.company.Field("CompanyNumber")));
-    w.Key("Name1").String(CStrX(c.company.Field("Name1")));
-    w.Key("employees").BeginArray();
-    for (const EmployeeData& e : c.employees) {
-      const MapRow& emp = e.employee;
-      w.BeginObject();
-      w.Key("EmployeeNumber").Int(CLngX(emp.Field("EmployeeNumber")));
-      w.Key("Name").String(CStrX(emp.Field("Name")));
-      w.Key("FileNumber").String(CStrX(emp.Field("FileNumber")));
-      w.Key("Prov").String(CStrX(emp.Field("Prov")));
-      w.Key("Department").String(CStrX(emp.Field("Department")));
-      w.Key("Salesperson").Bool(CIntX(emp.Field("Salesperson")) != 0);
-      w.Key("UseOptionalCalc").Bool(CIntX(emp.Field("UseOptionalCalc")) != 0);
-      w.Key("MultipleVehicle").Bool(CIntX(emp.Field("MultipleVehicle")) != 0);
-      w.Key("vehicles").BeginArray();
-      Money vehicleSum[2];
-      for (const MapRow& v : e.vehicles) {
-        w.BeginObject();
-        w.Key("VehicleNumber").Int(CLngX(v.Field("VehicleNumber")));
-        w.Key("Description").String(CStrX(v.Field("Description")));
-        ReportRow row(v, emp);
-        for (int y = 0; y < 2; ++y) {
-          const bool cur = y == 0;
-          w.Key(kYears[y]).BeginObject();
-          const Money tb = calc::CalcTB(v, emp, c.company, cur);
-          vehicleSum[y] += tb;
-          w.Key("TB").Amount(tb);
-          // The reports print a vehicle's year only when its days in that year are above 0;
-          // another year's worksheet would show figures that no report or total counts.
-          w.Key("worksheet");
-          if (CIntX(v.Field(cur ? "DaysAvailableCur" : "DaysAvailablePlan")) > 0)
-            Worksheet(w, calc::CalcTBVars(row, c.company, true, cur));
-          else
-            w.Null();
-          w.EndObject();
-        }
-        w.EndObject();
-      }
-      w.EndArray();
-      auto rows = calc::RowPointers(e.vehicles);
-      const bool combined = calc::IsCombined(rows);
-      Money combinedTB[2];
-      w.Key("combined").BeginObject();
-      for (int y = 0; y < 2; ++y) {
-        w.Key(kYears[y]);
-        if (combined) w.Amount(combinedTB[y] = calc::CalcTBCombined(rows, emp, c.company, y == 0));
-        else w.Null();
-      }
-      w.EndObject();
-      // The benefits just written are the ones the totals add up: not worked out a second time.
-      const bool totalCombined = combined && ShowsCombined(emp);
-      const Money* totals = totalCombined ? combinedTB : vehicleSum;
-      const calc::PayPeriodEntries entries = Entries(emp);
-      const EmployeeFigures f =
-          Figures(e, entries,
-                  calc::EmployeeBenefitsOf(!e.vehicles.empty(), totalCombined, totals[0], totals[1], entries));
-      w.Key("totals").BeginObject();
-      for (int y = 0; y < 2; ++y) {
-        const YearTotals& t = f.years[std::size_t(y)];
-        w.Key(kYears[y]).BeginObject();
-        w.Key("federal");
-        OptionalAmount(w, t.federal);
-        w.Key("quebec");
-        OptionalAmount(w, t.quebec);
-        w.Key("remainingPayPeriods").Int(t.remaining);
-        w.Key("perPayFederal");
-        OptionalAmount(w, t.perPayFederal);
-        w.Key("perPayQuebec");
-        OptionalAmount(w, t.perPayQuebec);
-        w.EndObject();
-      }
-      w.EndObject();
+    w.Key("VehicleNumber").Int(v.number);
+    w.Key("Description").String(v.description);
+    for (int y = 0; y < 2; ++y) {
+      w.Key(kYears[y]).BeginObject();
+      w.Key("TB").Amount(v.tb[y]);
+      w.Key("worksheet");
+      if (v.worksheet[y]) Worksheet(w, *v.worksheet[y]);
+      else w.Null();
       w.EndObject();
     }
-    w.EndArray();
     w.EndObject();
   }
-  w.EndArray().EndObject();
-  out << '\n';
+  w.EndArray();
+  w.Key("combined").BeginObject();
+  for (int y = 0; y < 2; ++y) {
+    w.Key(kYears[y]);
+    if (o.combined) w.Amount(o.combinedTB[y]);
+    else w.Null();
+  }
+  w.EndObject();
+  w.Key("totals").BeginObject();
+  for (int y = 0; y < 2; ++y) {
+    const YearTotals& t = o.figures.years[std::size_t(y)];
+    w.Key(kYears[y]).BeginObject();
+    w.Key("federal");
+    OptionalAmount(w, t.federal);
+    w.Key("quebec");
+    OptionalAmount(w, t.quebec);
+    w.Key("remainingPayPeriods").Int(t.remaining);
+    w.Key("perPayFederal");
+    OptionalAmount(w, t.perPayFederal);
+    w.Key("perPayQuebec");
+    OptionalAmount(w, t.perPayQuebec);
+    w.EndObject();
+  }
+  w.EndObject();
+  w.EndObject();
+}
+
+}  // namespace
+
+// The calculations run on this thread, in order, so that a figure that cannot be computed is
+// reported exactly as the window reports it; turning the figures into text, about as long
+// again, runs beside them on a second thread.
+void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& companies) {
+  BatchQueue<std::vector<Piece>> queue;
+  bool complete = false;
+  std::exception_ptr writeFailure;
+  std::thread writer([&] {
+    try {
+      JsonWriter w(out);
+      w.BeginObject();
+      // The rates the operating cost benefits were computed with: the user's, as in the window.
+      w.Key("perKmRates").BeginObject();
+      w.Key("1999").BeginObject();
+      w.Key("standard").Float(calc::KmRateThisYear);
+      w.Key("salesperson").Float(calc::KmRateThisYearSman);
+      w.EndObject();
+      w.Key("2000").BeginObject();
+      w.Key("standard").Float(calc::KmRateNextYear);
+      w.Key("salesperson").Float(calc::KmRateNextYearSman);
+      w.EndObject();
+      w.EndObject();
+      w.Key("companies").BeginArray();
+      std::vector<Piece> batch;
+      while (queue.Pop(batch))
+        for (const Piece& p : batch) std::visit([&](const auto& x) { Write(w, x); }, p);
+      // A document cut short by a failure stays unfinished, for no reader to take as whole.
+      if (complete) {
+        w.EndArray().EndObject();
+        w.Flush();
+        out << '\n';
+      } else {
+        w.Flush();
+      }
+    } catch (...) {
+      writeFailure = std::current_exception();
+      queue.Stop();
+    }
+  });
+  auto finish = [&] {
+    queue.Close();
+    writer.join();
+    if (writeFailure) std::rethrow_exception(writeFailure);
+  };
+  try {
+    constexpr std::size_t kBatch = 64;
+    std::vector<Piece> batch;
+    auto give = [&](Piece&& p) {
+      batch.push_back(std::move(p));
+      if (batch.size() >= kBatch) {
+        if (!queue.Push(std::move(batch))) return false;
+        batch = {};
+      }
+      return true;
+    };
+    bool going = true;
+    for (const CompanyData& c : companies) {
+      if (!going) break;
+      going = give(CompanyOut{CLngX(c.company.Field("CompanyNumber")), CStrX(c.company.Field("Name1"))});
+      for (const EmployeeData& e : c.employees) {
+        if (!going) break;
+        going = give(Compute(e, c.company));
+      }
+      if (going) going = give(CompanyEnd{});
+    }
+    if (going && !batch.empty()) going = queue.Push(std::move(batch));
+    complete = going;
+  } catch (...) {
+    queue.Stop();
+    writer.join();
+    throw;
+  }
+  finish();
 }
 
 void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& companies) {
@@ -325,30 +481,91 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
     for (std::size_t k = 0; k < keyFields.size(); ++k)
       if (EqualsNoCase(columns.back().name, keyFields[k])) keyAt[k] = c;
   }
-  db::Raw raw, number;
-  std::vector<db::Raw> keys(keyFields.size());
-  while (s.Step()) {
-    if (numberAt >= 0) s.ReadColumn(numberAt, number);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (keyAt[k] >= 0) s.ReadColumn(keyAt[k], keys[k]);
-      else keys[k] = db::Raw::MakeNull();
-    }
-    MapRow row(names);
-    for (int c = 0; c < int(columns.size()); ++c) {
-      const Column& col = columns[std::size_t(c)];
-      s.ReadColumn(c, raw);
-      FieldValue v = db::Decode(raw, col.type);
-      if (col.type != 0 && !raw.IsNull() && !PlainlyFits(v, col.type)) {
-        try {
-          (void)db::EncodeForField(v, col.type, INT_MAX, col.name);
-        } catch (const Failure&) {
-          throw Damaged(db, table, number, col.name, raw);
+  const std::size_t width = columns.size();
+  if (width == 0) return;
+
+  // SQLite is stepped on this thread, the one that opened the file; the values are decoded
+  // into rows on another, about as long again, while the next rows are read.  A batch keeps
+  // whole rows, column after column, with their texts side by side in one string.
+  struct Cell {
+    db::Raw::Kind kind;
+    std::int64_t i;
+    double d;
+    std::size_t at, size;  // of the text in Batch::texts
+  };
+  struct Batch {
+    std::vector<Cell> cells;
+    std::string texts;
+  };
+  BatchQueue<Batch> queue;
+  std::exception_ptr decodeFailure;
+  std::thread decoder([&] {
+    try {
+      const db::Raw null;
+      std::vector<db::Raw> raws(width), keys(keyFields.size());
+      Batch batch;
+      while (queue.Pop(batch)) {
+        for (std::size_t at = 0; at < batch.cells.size(); at += width) {
+          const Cell* cells = &batch.cells[at];
+          for (std::size_t c = 0; c < width; ++c) {
+            db::Raw& r = raws[c];
+            r.kind = cells[c].kind;
+            r.i = cells[c].i;
+            r.d = cells[c].d;
+            if (r.kind == db::Raw::Text || r.kind == db::Raw::Blob)
+              r.s.assign(batch.texts, cells[c].at, cells[c].size);
+          }
+          for (std::size_t k = 0; k < keys.size(); ++k)
+            keys[k] = keyAt[k] >= 0 ? raws[std::size_t(keyAt[k])] : null;
+          const db::Raw& number = numberAt >= 0 ? raws[std::size_t(numberAt)] : null;
+          MapRow row(names);
+          for (std::size_t c = 0; c < width; ++c) {
+            const Column& col = columns[c];
+            const db::Raw& raw = raws[c];
+            FieldValue v = db::Decode(raw, col.type);
+            if (col.type != 0 && !raw.IsNull() && !PlainlyFits(v, col.type)) {
+              try {
+                (void)db::EncodeForField(v, col.type, INT_MAX, col.name);
+              } catch (const Failure&) {
+                throw Damaged(db, table, number, col.name, raw);
+              }
+            }
+            row.SetAt(col.index, std::move(v));
+          }
+          sink(std::move(row), keys);
         }
       }
-      row.SetAt(col.index, std::move(v));
+    } catch (...) {
+      decodeFailure = std::current_exception();
+      queue.Stop();
     }
-    sink(std::move(row), keys);
+  });
+  try {
+    constexpr std::size_t kRows = 256;
+    Batch batch;
+    db::Raw raw;
+    bool going = true;
+    while (going && s.Step()) {
+      for (std::size_t c = 0; c < width; ++c) {
+        s.ReadColumn(int(c), raw);
+        const bool text = raw.kind == db::Raw::Text || raw.kind == db::Raw::Blob;
+        batch.cells.push_back({raw.kind, raw.i, raw.d, batch.texts.size(), text ? raw.s.size() : 0});
+        if (text) batch.texts += raw.s;
+      }
+      if (batch.cells.size() >= kRows * width) {
+        going = queue.Push(std::move(batch));
+        batch = {};
+      }
+    }
+    if (going && !batch.cells.empty()) queue.Push(std::move(batch));
+  } catch (...) {
+    queue.Stop();
+    decoder.join();
+    throw;
   }
+  queue.Close();
+  decoder.join();
+  if (decodeFailure) std::rethrow_exception(decodeFailure);
 }
 
 int CompareBytes(std::string_view a, std::string_view b) {
@@ -413,29 +630,57 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
              companyAt[CLngX(row.Field("CompanyNumber"))] = companies.size();
              companies.push_back({std::move(row), {}});
            });
+  // Rows are read as stored and put in order here, where each company's or employee's share
+  // is sorted alone: much cheaper than SQLite sorting whole tables, and the same order, since
+  // the stored values are compared as SQLite compares them.
+  auto binary = [](std::string_view a, std::string_view b) { return CompareBytes(a, b); };
+  struct EmployeeKey {
+    db::Raw name, number;
+  };
+  std::vector<std::vector<EmployeeKey>> employeeKeys(companies.size());
+  ReadRows(*db, "Employee", "EmployeeNumber", where, params, {"Name", "EmployeeNumber"},
+           [&](MapRow&& row, const std::vector<db::Raw>& key) {
+             auto c = companyAt.find(CLngX(row.Field("CompanyNumber")));
+             if (c == companyAt.end()) return;  // an employee of no company is shown nowhere
+             companies[c->second].employees.push_back({std::move(row), {}});
+             employeeKeys[c->second].push_back({key[0], key[1]});
+           });
   struct Where {
     std::size_t company, employee;
     std::size_t read;  // the employee's place in reading order
   };
   std::unordered_map<std::int32_t, Where> employeeAt;
-  std::vector<Where> inReadingOrder;
-  ReadRows(*db, "Employee", "EmployeeNumber", where + " ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber", params,
-           {}, [&](MapRow&& row, const std::vector<db::Raw>&) {
-             auto c = companyAt.find(CLngX(row.Field("CompanyNumber")));
-             if (c == companyAt.end()) return;  // an employee of no company is shown nowhere
-             auto& list = companies[c->second].employees;
-             const Where at{c->second, list.size(), inReadingOrder.size()};
-             employeeAt[CLngX(row.Field("EmployeeNumber"))] = at;
-             inReadingOrder.push_back(at);
-             list.push_back({std::move(row), {}});
-           });
+  std::size_t employeeCount = 0;
+  std::vector<std::size_t> order;
+  for (std::size_t c = 0; c < companies.size(); ++c) {
+    // By name, then number: ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber.
+    std::vector<EmployeeData>& list = companies[c].employees;
+    const std::vector<EmployeeKey>& k = employeeKeys[c];
+    order.resize(list.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+      if (int d = CompareStored(k[x].name, k[y].name, CompareNames)) return d < 0;
+      return CompareStored(k[x].number, k[y].number, binary) < 0;
+    });
+    std::vector<EmployeeData> sorted;
+    sorted.reserve(list.size());
+    for (std::size_t i : order) sorted.push_back(std::move(list[i]));
+    list.swap(sorted);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      employeeAt[CLngX(list[i].employee.Field("EmployeeNumber"))] = {c, i, employeeCount++};
+  }
   // Each employee's vehicles latest first, then by description, as the vehicle cursor
-  // orders them.  Sorting each employee's few here costs much less than SQLite sorting the
-  // whole table, and gives the same order: the stored values are compared as SQLite does.
+  // orders them (ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber),
+  // each put in its place as it is read.
   struct VehicleKey {
     db::Raw available, description, number;
   };
-  std::vector<std::vector<VehicleKey>> keys(inReadingOrder.size());
+  auto before = [&](const VehicleKey& a, const VehicleKey& b) {
+    if (int c = CompareStored(b.available, a.available, binary)) return c < 0;  // descending
+    if (int c = CompareStored(a.description, b.description, CompareNames)) return c < 0;
+    return CompareStored(a.number, b.number, binary) < 0;
+  };
+  std::vector<std::vector<VehicleKey>> vehicleKeys(employeeCount);
   ReadRows(*db, "Vehicle", "VehicleNumber", where, params,
            {"DateAvailable", "Description", "VehicleNumber"},
            [&](MapRow&& row, const std::vector<db::Raw>& key) {
@@ -445,29 +690,13 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
              // The vehicle cursor selects by company and employee number together.
              if (CLngX(row.Field("CompanyNumber")) != CLngX(emp.employee.Field("CompanyNumber")))
                return;
-             emp.vehicles.push_back(std::move(row));
-             keys[e->second.read].push_back({key[0], key[1], key[2]});
+             std::vector<VehicleKey>& keys = vehicleKeys[e->second.read];
+             VehicleKey k{key[0], key[1], key[2]};
+             std::size_t at = keys.size();
+             while (at > 0 && before(k, keys[at - 1])) --at;  // after its equals, as read
+             keys.insert(keys.begin() + std::ptrdiff_t(at), std::move(k));
+             emp.vehicles.insert(emp.vehicles.begin() + std::ptrdiff_t(at), std::move(row));
            });
-  auto binary = [](std::string_view a, std::string_view b) { return CompareBytes(a, b); };
-  auto before = [&](const VehicleKey& a, const VehicleKey& b) {
-    if (int c = CompareStored(b.available, a.available, binary)) return c < 0;  // descending
-    if (int c = CompareStored(a.description, b.description, CompareNames)) return c < 0;
-    return CompareStored(a.number, b.number, binary) < 0;
-  };
-  std::vector<std::size_t> order;
-  std::vector<MapRow> sorted;
-  for (const Where& at : inReadingOrder) {
-    std::vector<MapRow>& vehicles = companies[at.company].employees[at.employee].vehicles;
-    const std::vector<VehicleKey>& k = keys[at.read];
-    if (vehicles.size() < 2) continue;
-    order.resize(vehicles.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t x, std::size_t y) { return before(k[x], k[y]); });
-    sorted.clear();
-    for (std::size_t i : order) sorted.push_back(std::move(vehicles[i]));
-    vehicles.swap(sorted);
-  }
   db->Conn().Exec("COMMIT");
   return companies;
 }

@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <optional>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "benefits_export.h"
 #include "common/failure.h"
@@ -10,6 +13,32 @@
 
 namespace vlx::exporting {
 namespace {
+
+// Holds the whole export until it is known to be complete, in pieces: a large export is not
+// copied again each time a single buffer would have to grow.
+class PieceBuffer : public std::streambuf {
+ public:
+  void WriteTo(std::ostream& out) const {
+    for (const std::string& p : pieces_) out.write(p.data(), std::streamsize(p.size()));
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char ch = traits_type::to_char_type(c);
+    xsputn(&ch, 1);
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (pieces_.empty() || pieces_.back().size() >= kPiece) pieces_.emplace_back().reserve(kPiece);
+    pieces_.back().append(s, std::size_t(n));
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = 1 << 16;
+  std::vector<std::string> pieces_;
+};
 
 constexpr const char* kUsage =
     "Usage: veltrix                      start the program\n"
@@ -95,7 +124,8 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
   // Every failure met while reading or computing is collected: one figure that could not be
   // computed makes the whole export fail, and nothing is written, rather than a 0 in its place.
   FailureCollector failures;
-  std::ostringstream text;
+  PieceBuffer buffer;
+  std::ostream text(&buffer);
   try {
     const std::vector<CompanyData> data = LoadBenefitData(databasePath, company);
     if (company && data.empty())
@@ -110,7 +140,7 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     err << "veltrix: no benefits were written.\n";
     return 1;
   }
-  out << text.str();
+  buffer.WriteTo(out);
   out.flush();
   return out ? 0 : 1;
 }

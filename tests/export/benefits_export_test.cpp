@@ -261,13 +261,14 @@ TEST_F(BenefitExport, AnEmployeeWithoutVehiclesHasNoFigures) {
             std::string::npos);
 }
 
-// Each employee's vehicles come in the vehicle cursor's order, whatever order they were
-// stored in: the database's own ORDER BY is the measure, with nulls, letter case, accents and
-// a binary description among the keys.
-TEST_F(BenefitExport, VehiclesInTheCursorsOrder) {
+// Employees come in the employee cursor's order and each one's vehicles in the vehicle
+// cursor's, whatever order they were stored in: the database's own ORDER BY is the measure,
+// with nulls, letter case, accents, equal names and a binary description among the keys.
+TEST_F(BenefitExport, RowsInTheCursorsOrder) {
   const std::int32_t company = AddCompany("Fleet", false, 0);
-  AddEmployee(company, {"Ann", "ON", false, false, 26, 0, 0, 0, 0, {}});
-  AddEmployee(company, {"Bob", "ON", false, false, 26, 0, 0, 0, 0, {}});
+  for (const char* name : {"Émile", "zoé", "emile", "Abel", "Émile", "ÉMILE"})
+    AddEmployee(company, {name, "ON", false, false, 26, 0, 0, 0, 0, {}});
+  db_->Execute("UPDATE Employee SET Name = NULL WHERE Name = 'Abel'");
   const char* rows[] = {
       "(1, 2, 'zed', '1999-03-01')",     "(1, 1, 'école', '1999-03-01')",
       "(1, 2, NULL, '1999-03-01')",      "(1, 1, 'Ecole', '1999-03-01')",
@@ -279,22 +280,32 @@ TEST_F(BenefitExport, VehiclesInTheCursorsOrder) {
   for (const char* r : rows)
     db_->Execute(std::string("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, "
                              "DateAvailable) VALUES ") + r);
-  std::vector<std::int32_t> expected;
-  for (int employee : {1, 2}) {
-    db::Statement s(db_->Conn(), "SELECT VehicleNumber FROM Vehicle WHERE EmployeeNumber = " +
-                                     std::to_string(employee) +
-                                     " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, "
-                                     "VehicleNumber");
-    while (s.Step()) expected.push_back(std::int32_t(s.ColumnInt(0)));
-  }
-  ASSERT_EQ(expected.size(), std::size(rows));
+  auto numbers = [&](const std::string& sql) {
+    std::vector<std::int32_t> n;
+    db::Statement s(db_->Conn(), sql);
+    while (s.Step()) n.push_back(std::int32_t(s.ColumnInt(0)));
+    return n;
+  };
+  const std::vector<std::int32_t> employees =
+      numbers("SELECT EmployeeNumber FROM Employee ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber");
+  std::vector<std::int32_t> vehicles;
+  for (std::int32_t employee : employees)
+    for (std::int32_t v : numbers("SELECT VehicleNumber FROM Vehicle WHERE EmployeeNumber = " +
+                                  std::to_string(employee) +
+                                  " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, "
+                                  "VehicleNumber"))
+      vehicles.push_back(v);
+  ASSERT_EQ(vehicles.size(), std::size(rows));
 
   const auto data = LoadBenefitData(path_, std::nullopt);
   ASSERT_EQ(data.size(), 1u);
-  std::vector<std::int32_t> got;
-  for (const EmployeeData& e : data[0].employees)
-    for (const MapRow& v : e.vehicles) got.push_back(CLngX(v.Field("VehicleNumber")));
-  EXPECT_EQ(got, expected);
+  std::vector<std::int32_t> gotEmployees, gotVehicles;
+  for (const EmployeeData& e : data[0].employees) {
+    gotEmployees.push_back(CLngX(e.employee.Field("EmployeeNumber")));
+    for (const MapRow& v : e.vehicles) gotVehicles.push_back(CLngX(v.Field("VehicleNumber")));
+  }
+  EXPECT_EQ(gotEmployees, employees);
+  EXPECT_EQ(gotVehicles, vehicles);
 }
 
 TEST_F(BenefitExport, ArgumentsAndFailures) {
