@@ -81,8 +81,9 @@ class DamagedFileExport : public db::test::DbTest {
 
   // The same file with plain tables, as an older program or another tool may leave it: no
   // checks keep the stored values in the format.
-  void BuildPlain(const std::function<void(std::vector<db::test::Col>&)>& vehicleShape = {}) {
-    Build();
+  void BuildPlain(const std::function<void(std::vector<db::test::Col>&)>& vehicleShape = {},
+                  int extra = 0) {
+    Build(extra);
     RawDb raw(DbPath());
     raw.Exec("BEGIN");
     for (const char* t : {"Company", "Employee", "Vehicle"}) {
@@ -166,6 +167,25 @@ INSTANTIATE_TEST_SUITE_P(, BadValues, ::testing::ValuesIn(kBadValues), [](const 
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
   return n;
 });
+
+// Far into a long file, after many rows have been read, decoded and written: the export still
+// stops with the reason and writes nothing.
+TEST_F(DamagedFileExport, ABadValueFarIntoALongFileStillStopsTheExport) {
+  BuildPlain({}, 3000);
+  ASSERT_EQ(Export().status, 0);
+  {
+    RawDb raw(DbPath());
+    raw.Exec("UPDATE Vehicle SET Cost = 'lots' WHERE VehicleNumber = 2900");
+  }
+  ExpectRefused(Export(), "the record 2900 of the table 'Vehicle' has 'lots' in the field 'Cost'");
+  {
+    RawDb raw(DbPath());
+    raw.Exec("UPDATE Vehicle SET Cost = 300000000 WHERE VehicleNumber = 2900");
+    raw.Exec("UPDATE Employee SET PayPeriods = 32767, PayPeriodsToDateCur = -32768 "
+             "WHERE EmployeeNumber = 2950");
+  }
+  ExpectRefused(Export(), "Employee.ShowPerPay: Overflow (6)");
+}
 
 TEST_F(DamagedFileExport, NullAmountsReadAsZeroAndTheFiguresAreComputed) {
   // Older files and the DOS import leave nulls; amounts read them as 0, as the window does.
