@@ -71,11 +71,6 @@ inline bool SameName(std::string_view a, std::string_view b) noexcept {
 
 }  // namespace
 
-FieldNames::FieldNames(const std::vector<std::string>& names) {
-  names_.reserve(names.size());
-  for (const std::string& n : names) Add(n);
-}
-
 std::size_t FieldNames::Find(std::string_view name) const noexcept {
   if (slots_.empty()) return npos;
   const std::size_t mask = slots_.size() - 1;
@@ -89,28 +84,23 @@ std::size_t FieldNames::Find(std::string_view name) const noexcept {
 std::size_t FieldNames::Add(std::string_view name) {
   if (std::size_t i = Find(name); i != npos) return i;
   names_.emplace_back(name);
+  // Kept at most half full, so a search for a missing name ends soon.
   if (2 * names_.size() > slots_.size()) {
-    Grow();
+    std::size_t n = 16;
+    while (n < 2 * names_.size()) n *= 2;
+    slots_.assign(n, 0);
+    for (std::size_t i = 0; i < names_.size(); ++i) Place(i);
   } else {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t s = Hash(name) & mask;
-    while (slots_[s] != 0) s = (s + 1) & mask;
-    slots_[s] = static_cast<std::uint32_t>(names_.size());
+    Place(names_.size() - 1);
   }
   return names_.size() - 1;
 }
 
-// Keeps the table at most half full, so a search for a missing name ends soon.
-void FieldNames::Grow() {
-  std::size_t n = 16;
-  while (n < 2 * names_.size()) n *= 2;
-  slots_.assign(n, 0);
-  const std::size_t mask = n - 1;
-  for (std::size_t i = 0; i < names_.size(); ++i) {
-    std::size_t s = Hash(names_[i]) & mask;
-    while (slots_[s] != 0) s = (s + 1) & mask;
-    slots_[s] = static_cast<std::uint32_t>(i + 1);
-  }
+void FieldNames::Place(std::size_t i) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t s = Hash(names_[i]) & mask;
+  while (slots_[s] != 0) s = (s + 1) & mask;
+  slots_[s] = static_cast<std::uint32_t>(i + 1);
 }
 
 MapRow::MapRow(std::shared_ptr<FieldNames> names)

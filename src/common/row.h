@@ -27,18 +27,13 @@ class FieldNames {
  public:
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-  FieldNames() = default;
-  // Numbered in this order; a name given twice keeps its first number.
-  explicit FieldNames(const std::vector<std::string>& names);
-
   std::size_t size() const { return names_.size(); }
-  const std::string& operator[](std::size_t i) const { return names_[i]; }
   std::size_t Find(std::string_view name) const noexcept;
   // The name's number, added at the end when it is new.
   std::size_t Add(std::string_view name);
 
  private:
-  void Grow();
+  void Place(std::size_t i);  // in the first free slot from its hash
   std::vector<std::string> names_;
   std::vector<std::uint32_t> slots_;  // number + 1, 0 when free; a power of two long
 };
@@ -57,7 +52,6 @@ class MapRow : public FieldSource {
     values_[index] = std::move(value);
     return *this;
   }
-  bool Has(std::string_view name) const { return Find(name) != nullptr; }
   // The value, or null when the row has no such field.
   const FieldValue* Find(std::string_view name) const noexcept {
     if (!names_) return nullptr;

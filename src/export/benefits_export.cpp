@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "calc/employee_totals.h"
@@ -303,51 +304,37 @@ void WriteBenefitsJson(std::ostream& out, const std::vector<CompanyData>& compan
         for (const Piece& p : batch) std::visit([&](const auto& x) { Write(w, x); }, p);
       // A document cut short by a failure stays unfinished, for no reader to take as whole.
       if (complete) {
-        w.EndArray().EndObject();
-        w.Flush();
+        w.EndArray().EndObject();  // the finished document goes to the stream here
         out << '\n';
-      } else {
-        w.Flush();
       }
     } catch (...) {
       writeFailure = std::current_exception();
       queue.Stop();
     }
   });
-  auto finish = [&] {
-    queue.Close();
-    writer.join();
-    if (writeFailure) std::rethrow_exception(writeFailure);
-  };
   try {
     constexpr std::size_t kBatch = 64;
     std::vector<Piece> batch;
+    // Should the writer fail, it takes nothing more; its failure is raised at the end.
     auto give = [&](Piece&& p) {
       batch.push_back(std::move(p));
-      if (batch.size() >= kBatch) {
-        if (!queue.Push(std::move(batch))) return false;
-        batch = {};
-      }
-      return true;
+      if (batch.size() >= kBatch) queue.Push(std::exchange(batch, {}));
     };
-    bool going = true;
     for (const CompanyData& c : companies) {
-      if (!going) break;
-      going = give(CompanyOut{CLngX(c.company.Field("CompanyNumber")), CStrX(c.company.Field("Name1"))});
-      for (const EmployeeData& e : c.employees) {
-        if (!going) break;
-        going = give(Compute(e, c.company));
-      }
-      if (going) going = give(CompanyEnd{});
+      give(CompanyOut{CLngX(c.company.Field("CompanyNumber")), CStrX(c.company.Field("Name1"))});
+      for (const EmployeeData& e : c.employees) give(Compute(e, c.company));
+      give(CompanyEnd{});
     }
-    if (going && !batch.empty()) going = queue.Push(std::move(batch));
-    complete = going;
+    queue.Push(std::move(batch));
+    complete = true;
   } catch (...) {
     queue.Stop();
     writer.join();
     throw;
   }
-  finish();
+  queue.Close();
+  writer.join();
+  if (writeFailure) std::rethrow_exception(writeFailure);
 }
 
 void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& companies) {

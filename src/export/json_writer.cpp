@@ -98,7 +98,6 @@ void JsonWriter::Quoted(std::string_view s) {
     Put(s);
     Put('"');
   }
-  Written();
 }
 
 void JsonWriter::BeforeValue() {
@@ -148,27 +147,21 @@ JsonWriter& JsonWriter::Key(std::string_view key) {
   return *this;
 }
 
-JsonWriter& JsonWriter::Null() {
+JsonWriter& JsonWriter::Literal(std::string_view text) {
   BeforeValue();
-  Put("null");
+  Put(text);
   Written();
   return *this;
 }
 
-JsonWriter& JsonWriter::Bool(bool v) {
-  BeforeValue();
-  Put(v ? "true" : "false");
-  Written();
-  return *this;
-}
+JsonWriter& JsonWriter::Null() { return Literal("null"); }
+
+JsonWriter& JsonWriter::Bool(bool v) { return Literal(v ? "true" : "false"); }
 
 JsonWriter& JsonWriter::Int(std::int64_t v) {
-  BeforeValue();
   char buf[24];
   auto r = std::to_chars(buf, buf + sizeof buf, v);
-  Put(std::string_view(buf, std::size_t(r.ptr - buf)));
-  Written();
-  return *this;
+  return Literal(std::string_view(buf, std::size_t(r.ptr - buf)));
 }
 
 template <class T>
@@ -179,32 +172,24 @@ static std::string_view Shortest(char (&buf)[64], T v) {
 }
 
 JsonWriter& JsonWriter::Float(float v) {
-  BeforeValue();
   char buf[64];
-  Put(Shortest(buf, v));
-  Written();
-  return *this;
+  return Literal(Shortest(buf, v));
 }
 
 JsonWriter& JsonWriter::Double(double v) {
-  BeforeValue();
   char buf[64];
-  Put(Shortest(buf, v));
-  Written();
-  return *this;
+  return Literal(Shortest(buf, v));
 }
 
 JsonWriter& JsonWriter::Amount(Money v) {
-  BeforeValue();
   char buf[Money::kMaxChars];
-  Put(std::string_view(buf, std::size_t(v.ToChars(buf) - buf)));
-  Written();
-  return *this;
+  return Literal(std::string_view(buf, std::size_t(v.ToChars(buf) - buf)));
 }
 
 JsonWriter& JsonWriter::String(std::string_view v) {
   BeforeValue();
   Quoted(v);
+  Written();
   return *this;
 }
 

@@ -36,6 +36,7 @@ class JsonWriter {
 
  private:
   void BeforeValue();
+  JsonWriter& Literal(std::string_view text);  // a value written as it stands
   void Put(char c) {
     if (len_ == kSize) Flush();
     buf_[len_++] = c;
