@@ -122,8 +122,6 @@ bool CompactDb(const std::string& path, CompactOutcome* outcome, bool keepBackup
   } catch (const std::exception&) {
     ErrorMsgCurrent("Functions.CompactDb");
   }
-  // CompactFile has removed it already; once more, ignoring failure, in case the report took long.
-  (void)::unlink(WorkFilePath(path).c_str());
   return false;
 }
 

@@ -245,6 +245,23 @@ INSTANTIATE_TEST_SUITE_P(
                  "already in use by another person or process"}),
     [](const auto& info) { return info.param.name; });
 
+// Another copy of the program compacting the file writes its work file beside it: a compaction
+// refused because the file is in use leaves that work file alone.
+TEST_F(RepairSteps, ARefusedCompactionLeavesAnotherCopysWorkFile) {
+  Populate(1, 10, 1);
+  std::string path = DbPath();
+  Peer peer([path](const std::string&) {
+    static std::unique_ptr<Database> held = Database::Open(path);
+    return std::string("open");
+  });
+  ASSERT_EQ(peer.Ask("open"), "open");
+  WriteBytes(WorkFilePath(path), "being written");
+  EXPECT_FALSE(CompactDb(path));
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "Functions.CompactDb");
+  EXPECT_EQ(FileBytes(WorkFilePath(path)), "being written");
+}
+
 TEST_F(RepairSteps, TheCommandLineWritesTheStepsAndTheFinalText) {
   Populate(1, 5, 1);
   std::ostringstream err;
