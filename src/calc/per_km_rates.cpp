@@ -23,7 +23,6 @@ std::string RateText(float rate) { return CStrX(FieldValue(rate)); }
 
 // Stored in C syntax whatever the locale; a stored text that is no number falls back to the
 // default with a message (the settings store's) rather than stopping the start.
-std::string StoredRate(float rate) { return SettingNumberText(rate, 7); }
 
 float ReadRate(std::string_view key, float current) {
   return static_cast<float>(GetSettingsStore().GetNumber(kAppTitle, kFactorsSection, key, current));
@@ -58,10 +57,10 @@ void GetConstants() {
         "2000 per km rate for employees involved in selling or leasing automobiles",
         KmRateNextYearSman);
     SettingsStore& store = GetSettingsStore();
-    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearKey, StoredRate(KmRateThisYear));
-    store.Save(kAppTitle, kFactorsSection, kKmRateThisYearSmanKey, StoredRate(KmRateThisYearSman));
-    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearKey, StoredRate(KmRateNextYear));
-    store.Save(kAppTitle, kFactorsSection, kKmRateNextYearSmanKey, StoredRate(KmRateNextYearSman));
+    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateThisYearKey, KmRateThisYear, 7);
+    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateThisYearSmanKey, KmRateThisYearSman, 7);
+    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateNextYearKey, KmRateNextYear, 7);
+    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateNextYearSmanKey, KmRateNextYearSman, 7);
   });
 }
 

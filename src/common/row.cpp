@@ -7,11 +7,6 @@
 namespace vlx {
 namespace {
 
-unsigned char Fold(char c) noexcept {
-  auto u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
-}
-
 // Bytes equal ignoring letter case are equal once 0x20 is set in each, so the hash may take
 // eight bytes at a time from each end: names differ mostly at their ends ("...Cur", "...Plan").
 std::uint64_t Load8(const char* p) noexcept {
@@ -44,31 +39,6 @@ inline std::uint32_t Hash(std::string_view name) noexcept {
   return static_cast<std::uint32_t>(h >> 32);
 }
 
-// Short names compared a word at a time, without a call into the C library.
-inline bool SameBytes(const char* a, const char* b, std::size_t n) noexcept {
-  auto w8 = [](const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    return w;
-  };
-  if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8)
-      if (w8(a + i) != w8(b + i)) return false;
-    return w8(a + n - 8) == w8(b + n - 8);
-  }
-  for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-inline bool SameName(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  if (SameBytes(a.data(), b.data(), a.size())) return true;  // mostly spelt alike
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
-
 }  // namespace
 
 std::size_t FieldNames::Find(std::string_view name) const noexcept {
@@ -77,7 +47,7 @@ std::size_t FieldNames::Find(std::string_view name) const noexcept {
   for (std::size_t s = Hash(name) & mask;; s = (s + 1) & mask) {
     const std::uint32_t at = slots_[s];
     if (at == 0) return npos;
-    if (SameName(names_[at - 1], name)) return at - 1;
+    if (EqualsAsciiNoCase(names_[at - 1], name)) return at - 1;
   }
 }
 

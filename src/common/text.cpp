@@ -1,5 +1,8 @@
 #include "text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vlx {
 namespace {
 
@@ -23,6 +26,23 @@ std::string Fold(std::string_view s) {
   return out;
 }
 
+// Names mostly come spelt alike: compared a word at a time first, without a library call.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string FoldCase(std::string_view s) { return Fold<true>(s); }
@@ -39,6 +59,7 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
+  if (SameBytes(a.data(), b.data(), a.size())) return true;
   for (std::size_t i = 0; i < a.size(); ++i) {
     char x = a[i], y = b[i];
     if (x >= 'a' && x <= 'z') x = char(x - 32);

@@ -374,6 +374,7 @@ void WriteBenefitsCsv(std::ostream& out, const std::vector<CompanyData>& compani
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 #include <unordered_map>
 
 #include "common/collation.h"
@@ -451,23 +452,24 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
               const std::vector<std::string>& keyFields, Sink&& sink) {
   db::Statement s(db.Conn(), "SELECT * FROM " + db::Quote(table) + tail);
   for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
+  // A table's columns have distinct names: column c is field c of the rows.
   struct Column {
     std::string name;
     int type;
-    std::size_t index;  // in the rows' names
   };
   std::vector<Column> columns;
   auto names = std::make_shared<FieldNames>();
-  int numberAt = -1;
-  std::vector<int> keyAt(keyFields.size(), -1);
   for (int c = 0; c < s.ColumnCount(); ++c) {
-    std::string name = s.ColumnName(c);
-    const std::size_t index = names->Add(name);
-    columns.push_back({std::move(name), db::ParseDeclaredType(s.ColumnDeclType(c)).type, index});
-    if (EqualsNoCase(columns.back().name, numberField)) numberAt = c;
-    for (std::size_t k = 0; k < keyFields.size(); ++k)
-      if (EqualsNoCase(columns.back().name, keyFields[k])) keyAt[k] = c;
+    columns.push_back({s.ColumnName(c), db::ParseDeclaredType(s.ColumnDeclType(c)).type});
+    names->Add(columns.back().name);
   }
+  auto at = [&](const std::string& field) {
+    const std::size_t c = names->Find(field);
+    return c == FieldNames::npos ? -1 : int(c);
+  };
+  const int numberAt = at(numberField);
+  std::vector<int> keyAt;
+  for (const std::string& k : keyFields) keyAt.push_back(at(k));
   const std::size_t width = columns.size();
   if (width == 0) return;
 
@@ -517,7 +519,7 @@ void ReadRows(db::Database& db, std::string_view table, const std::string& numbe
                 throw Damaged(db, table, number, col.name, raw);
               }
             }
-            row.SetAt(col.index, std::move(v));
+            row.SetAt(c, std::move(v));
           }
           sink(std::move(row), keys);
         }
@@ -586,6 +588,20 @@ int CompareStored(const db::Raw& a, const db::Raw& b, CompareText compareText) {
   return CompareBytes(a.s, b.s);
 }
 
+// Puts rows in the order of their keys (keys[i] belongs to rows[i]), equal keys as read.
+template <class Row, class Key, class Less>
+void SortByKeys(std::vector<Row>& rows, const std::vector<Key>& keys, Less less) {
+  if (rows.size() < 2) return;
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return less(keys[x], keys[y]); });
+  std::vector<Row> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+  rows.swap(sorted);
+}
+
 
 }  // namespace
 
@@ -612,15 +628,15 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
     params.push_back(FieldValue(*companyNumber));
     where = " WHERE CompanyNumber = ?";
   }
-  ReadRows(*db, "Company", "CompanyNumber", where + " ORDER BY Name1 COLLATE VLX_NAMES, CompanyNumber", params,
-           {}, [&](MapRow&& row, const std::vector<db::Raw>&) {
+  const std::string companyOrder = std::string(" ORDER BY Name1 COLLATE ") + kNameCollation + ", CompanyNumber";
+  ReadRows(*db, "Company", "CompanyNumber", where + companyOrder, params, {},
+           [&](MapRow&& row, const std::vector<db::Raw>&) {
              companyAt[CLngX(row.Field("CompanyNumber"))] = companies.size();
              companies.push_back({std::move(row), {}});
            });
   // Rows are read as stored and put in order here, where each company's or employee's share
   // is sorted alone: much cheaper than SQLite sorting whole tables, and the same order, since
   // the stored values are compared as SQLite compares them.
-  auto binary = [](std::string_view a, std::string_view b) { return CompareBytes(a, b); };
   struct EmployeeKey {
     db::Raw name, number;
   };
@@ -632,40 +648,25 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
              companies[c->second].employees.push_back({std::move(row), {}});
              employeeKeys[c->second].push_back({key[0], key[1]});
            });
+  // ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber
+  auto employeeBefore = [](const EmployeeKey& a, const EmployeeKey& b) {
+    if (int c = CompareStored(a.name, b.name, CompareNames)) return c < 0;
+    return CompareStored(a.number, b.number, CompareBytes) < 0;
+  };
   struct Where {
     std::size_t company, employee;
-    std::size_t read;  // the employee's place in reading order
+    std::size_t index;  // among all the employees, in order
   };
   std::unordered_map<std::int32_t, Where> employeeAt;
   std::size_t employeeCount = 0;
-  std::vector<std::size_t> order;
   for (std::size_t c = 0; c < companies.size(); ++c) {
-    // By name, then number: ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber.
     std::vector<EmployeeData>& list = companies[c].employees;
-    const std::vector<EmployeeKey>& k = employeeKeys[c];
-    order.resize(list.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-      if (int d = CompareStored(k[x].name, k[y].name, CompareNames)) return d < 0;
-      return CompareStored(k[x].number, k[y].number, binary) < 0;
-    });
-    std::vector<EmployeeData> sorted;
-    sorted.reserve(list.size());
-    for (std::size_t i : order) sorted.push_back(std::move(list[i]));
-    list.swap(sorted);
+    SortByKeys(list, employeeKeys[c], employeeBefore);
     for (std::size_t i = 0; i < list.size(); ++i)
       employeeAt[CLngX(list[i].employee.Field("EmployeeNumber"))] = {c, i, employeeCount++};
   }
-  // Each employee's vehicles latest first, then by description, as the vehicle cursor
-  // orders them (ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber),
-  // each put in its place as it is read.
   struct VehicleKey {
     db::Raw available, description, number;
-  };
-  auto before = [&](const VehicleKey& a, const VehicleKey& b) {
-    if (int c = CompareStored(b.available, a.available, binary)) return c < 0;  // descending
-    if (int c = CompareStored(a.description, b.description, CompareNames)) return c < 0;
-    return CompareStored(a.number, b.number, binary) < 0;
   };
   std::vector<std::vector<VehicleKey>> vehicleKeys(employeeCount);
   ReadRows(*db, "Vehicle", "VehicleNumber", where, params,
@@ -677,13 +678,19 @@ std::vector<CompanyData> LoadBenefitData(const std::string& path,
              // The vehicle cursor selects by company and employee number together.
              if (CLngX(row.Field("CompanyNumber")) != CLngX(emp.employee.Field("CompanyNumber")))
                return;
-             std::vector<VehicleKey>& keys = vehicleKeys[e->second.read];
-             VehicleKey k{key[0], key[1], key[2]};
-             std::size_t at = keys.size();
-             while (at > 0 && before(k, keys[at - 1])) --at;  // after its equals, as read
-             keys.insert(keys.begin() + std::ptrdiff_t(at), std::move(k));
-             emp.vehicles.insert(emp.vehicles.begin() + std::ptrdiff_t(at), std::move(row));
+             emp.vehicles.push_back(std::move(row));
+             vehicleKeys[e->second.index].push_back({key[0], key[1], key[2]});
            });
+  // ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, VehicleNumber: the vehicle
+  // cursor's order, latest first.
+  auto vehicleBefore = [](const VehicleKey& a, const VehicleKey& b) {
+    if (int c = CompareStored(b.available, a.available, CompareBytes)) return c < 0;
+    if (int c = CompareStored(a.description, b.description, CompareNames)) return c < 0;
+    return CompareStored(a.number, b.number, CompareBytes) < 0;
+  };
+  std::size_t index = 0;
+  for (CompanyData& c : companies)
+    for (EmployeeData& e : c.employees) SortByKeys(e.vehicles, vehicleKeys[index++], vehicleBefore);
   db->Conn().Exec("COMMIT");
   return companies;
 }
