@@ -81,37 +81,21 @@ Money CalcTBCombined(VehicleRows vehicles, const FieldSource& employee, const Fi
                      bool bCurr) {
   return Guard("Employee.CalcTBCombined", [&] {
     if (vehicles.empty()) return Money();
-    const int yearDays = bCurr ? 365 : 366;
     BenefitInputs in;
     in.salesperson = ReadBool(employee.Field("Salesperson"));
-    Money cost, gst, pst;
+    CombinedSums sums;
     int count = 0;
-    int days = 0;
     for (const FieldSource* v : vehicles) {
       if (!CountsInYear(*v, bCurr)) continue;
-      const std::int16_t vehicleDays = ReadInt16(YearField(*v, "DaysAvailable", bCurr));
-      days = std::min(yearDays, days + vehicleDays);
-      in.totalKm = AddKm(in.totalKm, ReadInt32(YearField(*v, "TotalKm", bCurr)));
-      in.personalKm = AddKm(in.personalKm, ReadInt32(YearField(*v, "PersonalKm", bCurr)));
-      in.sbcReimb += ReadMoney(YearField(*v, "SBCReimb", bCurr));
-      in.opCostReimb += ReadMoney(YearField(*v, "OpCostReimb", bCurr));
-      in.actualCost += ReadMoney(YearField(*v, "ActualCost", bCurr));
-      if (in.salesperson) {
-        cost += CCurX(company.Field(bCurr ? "AveCostCurr" : "AveCostPlan"));
-        gst = pst = Money();
-      } else if (ReadBool(v->Field("Leased")) && EqualsNoCase(CStrX(v->Field("CostType")), "M")) {
-        // Monthly payments become the payments of the days available.
-        const float factor = static_cast<float>(12.0 * vehicleDays / yearDays);
-        cost += WholeDollars(static_cast<double>(factor) * CCurX(v->Field("Cost")).ToDouble());
-        gst += WholeDollars(static_cast<double>(factor) * CCurX(v->Field("GST")).ToDouble());
-        pst += WholeDollars(static_cast<double>(factor) * CCurX(v->Field("PST")).ToDouble());
-      } else {
-        cost += CCurX(v->Field("Cost"));
-        gst += CCurX(v->Field("GST"));
-        pst += CCurX(v->Field("PST"));
-      }
+      AddVehicleYear(sums, *v, in.salesperson, &company, ReadBool, bCurr);
       ++count;
     }
+    in.totalKm = sums.totalKm;
+    in.personalKm = sums.personalKm;
+    in.sbcReimb = sums.sbcReimb;
+    in.opCostReimb = sums.opCostReimb;
+    in.actualCost = sums.actualCost;
+    Money cost = sums.cost, gst = sums.gst, pst = sums.pst;
     // Leased vehicles are charged on their total payments once; owned ones on their
     // average cost.
     const bool firstLeased = ReadBool(vehicles.front()->Field("Leased"));
@@ -124,7 +108,7 @@ Money CalcTBCombined(VehicleRows vehicles, const FieldSource& employee, const Fi
       in.costBase = cost + gst + pst;
     }
     in.costType.assign(1, firstLeased ? 'P' : 'C');  // a lease paid for the period, or cost
-    in.days = static_cast<std::int16_t>(days);
+    in.days = static_cast<std::int16_t>(sums.days);
     in.employee = &employee;
     return NetBenefit(in, bCurr);
   });

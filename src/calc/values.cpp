@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "common/failure.h"
+#include "common/functions.h"
 #include "common/locale.h"
 #include "common/text.h"
 #include "values.h"
@@ -78,6 +80,32 @@ std::int32_t AddKm(std::int32_t a, std::int32_t b) {
   std::int32_t sum;
   if (__builtin_add_overflow(a, b, &sum)) throw Failure::Overflow();
   return sum;
+}
+
+void AddVehicleYear(CombinedSums& sums, const FieldSource& v, bool salesperson,
+                    const FieldSource* company, bool (*leased)(const FieldValue&), bool bCurr) {
+  const int yearDays = bCurr ? 365 : 366;
+  const std::int16_t vehicleDays = ReadInt16(YearField(v, "DaysAvailable", bCurr));
+  sums.days = std::min(yearDays, sums.days + vehicleDays);
+  sums.totalKm = AddKm(sums.totalKm, ReadInt32(YearField(v, "TotalKm", bCurr)));
+  sums.personalKm = AddKm(sums.personalKm, ReadInt32(YearField(v, "PersonalKm", bCurr)));
+  sums.sbcReimb += ReadMoney(YearField(v, "SBCReimb", bCurr));
+  sums.opCostReimb += ReadMoney(YearField(v, "OpCostReimb", bCurr));
+  sums.actualCost += ReadMoney(YearField(v, "ActualCost", bCurr));
+  if (salesperson) {
+    if (company) sums.cost += CCurX(company->Field(bCurr ? "AveCostCurr" : "AveCostPlan"));
+    sums.gst = sums.pst = Money();
+  } else if (leased(v.Field("Leased")) && EqualsNoCase(CStrX(v.Field("CostType")), "M")) {
+    // Monthly payments become the payments of the days available.
+    const float months = static_cast<float>(12.0 * vehicleDays / yearDays);
+    sums.cost += WholeDollars(static_cast<double>(months) * CCurX(v.Field("Cost")).ToDouble());
+    sums.gst += WholeDollars(static_cast<double>(months) * CCurX(v.Field("GST")).ToDouble());
+    sums.pst += WholeDollars(static_cast<double>(months) * CCurX(v.Field("PST")).ToDouble());
+  } else {
+    sums.cost += CCurX(v.Field("Cost"));
+    sums.gst += CCurX(v.Field("GST"));
+    sums.pst += CCurX(v.Field("PST"));
+  }
 }
 
 }  // namespace vlx::calc::detail

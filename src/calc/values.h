@@ -27,4 +27,18 @@ FieldValue YearField(const FieldSource& row, const char* name, bool bCurr);
 // Kilometres added up; Overflow beyond the 32-bit range.
 std::int32_t AddKm(std::int32_t a, std::int32_t b);
 
+// Several vehicles' year figures added up as the combined vehicle takes them.
+struct CombinedSums {
+  int days = 0;  // at most the year's
+  std::int32_t totalKm = 0, personalKm = 0;
+  Money sbcReimb, opCostReimb, actualCost;
+  Money cost, gst, pst;
+};
+// Adds one vehicle that counts in the year (bCurr: 1999 with 365 days, else 2000 with 366).  A
+// salesperson's cost is the company's average cost (none without a company), a monthly lease's
+// its payments for the days available, any other vehicle's its cost; leased reads the vehicle's
+// Leased field, and only when the employee is no salesperson.
+void AddVehicleYear(CombinedSums& sums, const FieldSource& vehicle, bool salesperson,
+                    const FieldSource* company, bool (*leased)(const FieldValue&), bool bCurr);
+
 }  // namespace vlx::calc::detail

@@ -14,12 +14,9 @@
 namespace vlx::selection {
 namespace {
 
-using calc::detail::AddKm;
-using calc::detail::ReadInt16;
-using calc::detail::ReadInt32;
-using calc::detail::ReadMoney;
+using calc::detail::AddVehicleYear;
+using calc::detail::CombinedSums;
 using calc::detail::WholeDollars;
-using calc::detail::YearField;
 
 // A yes/no field as stored: nullopt for null.
 std::optional<bool> YesNo(const FieldValue& v) {
@@ -109,8 +106,7 @@ CombinedVehicle BuildCombinedVehicle(std::span<const FieldSource* const> vehicle
     out.costType = vehicles.front()->Field("CostType");
   }
   bool datesSet = false;
-  int days = 0;
-  Money cost, gst, pst;
+  CombinedSums sums;
   for (const FieldSource* v : vehicles) {
     const FieldValue available = v->Field("DateAvailable");
     const FieldValue returned = v->Field("DateReturned");
@@ -131,29 +127,16 @@ CombinedVehicle BuildCombinedVehicle(std::span<const FieldSource* const> vehicle
     const auto* retSoFar = std::get_if<DateSerial>(&out.dateReturned);
     if (retSoFar && !retSoFar->IsEmpty() && ret && *ret > *retSoFar) out.dateReturned = returned;
 
-    const std::int16_t vehicleDays = ReadInt16(YearField(*v, "DaysAvailable", bCurr));
-    days = std::min(yearDays, days + vehicleDays);
-    out.totalKm = AddKm(out.totalKm, ReadInt32(YearField(*v, "TotalKm", bCurr)));
-    out.personalKm = AddKm(out.personalKm, ReadInt32(YearField(*v, "PersonalKm", bCurr)));
-    out.sbcReimb += ReadMoney(YearField(*v, "SBCReimb", bCurr));
-    out.opCostReimb += ReadMoney(YearField(*v, "OpCostReimb", bCurr));
-    out.actualCost += ReadMoney(YearField(*v, "ActualCost", bCurr));
-
-    if (salesperson) {
-      if (company) cost += CCurX(company->Field(bCurr ? "AveCostCurr" : "AveCostPlan"));
-      gst = pst = Money();
-    } else if (YesNo(v->Field("Leased")).value_or(false) && EqualsNoCase(CStrX(v->Field("CostType")), "M")) {
-      // Monthly payments become the payments of the days available.
-      const float months = static_cast<float>(12.0 * vehicleDays / yearDays);
-      cost += WholeDollars(double(months) * CCurX(v->Field("Cost")).ToDouble());
-      gst += WholeDollars(double(months) * CCurX(v->Field("GST")).ToDouble());
-      pst += WholeDollars(double(months) * CCurX(v->Field("PST")).ToDouble());
-    } else {
-      cost += CCurX(v->Field("Cost"));
-      gst += CCurX(v->Field("GST"));
-      pst += CCurX(v->Field("PST"));
-    }
+    AddVehicleYear(sums, *v, salesperson, company,
+                   [](const FieldValue& leased) { return YesNo(leased).value_or(false); }, bCurr);
   }
+  out.totalKm = sums.totalKm;
+  out.personalKm = sums.personalKm;
+  out.sbcReimb = sums.sbcReimb;
+  out.opCostReimb = sums.opCostReimb;
+  out.actualCost = sums.actualCost;
+  const int days = sums.days;
+  const Money cost = sums.cost, gst = sums.gst, pst = sums.pst;
   if (days < INT16_MIN) throw Failure::Overflow();
   out.days = static_cast<std::int16_t>(days);
   if (out.counted > 0) {
