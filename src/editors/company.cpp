@@ -43,11 +43,6 @@ constexpr const char* kCaptions[] = {"Company File Number", "Name", "", "Address
                                      "Pay periods to date (2000)"};
 constexpr int kMaxLen[] = {15, 40, 40, 30, 30, 30, 10, 2, 12, 12, 2, 2};
 constexpr const char* kUnnamed = "(Unnamed company)";
-// The fields the window writes: another user's change to any of them is a conflict.
-constexpr const char* kCompared[] = {"FileNumber", "Name1", "Name2", "Address1", "Address2", "City",
-                                     "Postal", "PayPeriods", "AveCostCurr", "AveCostPlan",
-                                     "PayPeriodsToDateCur", "PayPeriodsToDatePlan", "Prov",
-                                     "Dealership"};
 
 db::Recordset& RS() { return *db::rsCompany; }
 
@@ -200,7 +195,7 @@ void Company::UpdateCompany() {
     if (!db::rsCompany || !HasShown()) return;
     if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
     db::Recordset& rs = RS();
-    SaveStep step = PrepareSave("Company", rs, kCompared);
+    SaveStep step = PrepareSave("Company", rs, kFields, {"Prov", "Dealership"});
     if (step == SaveStep::Stop) return;
     bool firing = false;
     if (step == SaveStep::Write) {

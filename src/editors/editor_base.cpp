@@ -336,7 +336,8 @@ void EditorBase::RememberShown(const db::Recordset& rs) {
 }
 
 EditorBase::SaveStep EditorBase::PrepareSave(const std::string& kind, db::Recordset& rs,
-                                              std::span<const char* const> compared) {
+                                              std::span<const char* const> boxes,
+                                              std::initializer_list<const char*> others) {
   if (shown_.empty()) return HasRecord(&rs) ? SaveStep::Write : SaveStep::Stop;
   FieldValue number;
   for (const auto& [name, value] : shown_)
@@ -347,10 +348,15 @@ EditorBase::SaveStep EditorBase::PrepareSave(const std::string& kind, db::Record
   if (here) rs.Refresh();  // the stored record as it is now
   bool gone = !here || !rs.HasCurrent();
   bool changed = false;
+  auto differs = [&](const char* field) {
+    for (const auto& [name, value] : shown_)
+      if (EqualsNoCase(name, field) && !(rs.Field(field) == value)) return true;
+    return false;
+  };
   if (!gone)
-    for (const char* field : compared)
-      for (const auto& [name, value] : shown_)
-        if (EqualsNoCase(name, field) && !(rs.Field(field) == value)) changed = true;
+    for (std::span<const char* const> fields : {boxes, std::span<const char* const>(others)})
+      for (const char* field : fields)
+        if (differs(field)) changed = true;
   if (!gone && !changed) return SaveStep::Write;
   if (!conflict_) {
     // As the database reports it; the next Save asks what to do.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -99,8 +100,10 @@ class EditorBase : public QWidget, public shell::EditorWindow {
   void RememberShown(const db::Recordset& rs);
   bool HasShown() const { return !shown_.empty(); }
   enum class SaveStep { Stop, Write, WriteNew };
-  // Stands the cursor on the record shown and checks it; Stop when nothing may be written.
-  SaveStep PrepareSave(const std::string& kind, db::Recordset& rs, std::span<const char* const> compared);
+  // Stands the cursor on the record shown and checks it; Stop when nothing may be written.  The
+  // fields compared are those the window writes: its boxes' and the others it sets.
+  SaveStep PrepareSave(const std::string& kind, db::Recordset& rs, std::span<const char* const> boxes,
+                       std::initializer_list<const char*> others);
   // Writes the boxes (write sets the fields) as PrepareSave decided; the record becomes current
   // and shown.  A failure leaves the cursor out of edit mode, so the user can save again.
   void CommitSave(SaveStep step, db::Recordset& rs, const std::function<void(db::Recordset&)>& write);

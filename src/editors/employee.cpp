@@ -44,11 +44,6 @@ constexpr const char* kFields[] = {"FileNumber",     "Name",           "PayPerio
                                    "PayPeriodsToDatePlan"};
 constexpr int kMaxLen[] = {15, 30, 2, 6, 2, 9, 9, 9, 9, 2};
 constexpr const char* kUnnamed = "(Unnamed employee)";
-// The fields the window writes: another user's change to any of them is a conflict.
-constexpr const char* kCompared[] = {"FileNumber", "Name", "PayPeriods", "Department", "Prov",
-                                     "Salesperson", "UseOptionalCalc", "MultipleVehicle",
-                                     "PayPeriodsToDateCur", "PayPeriodsToDatePlan", "TBIncludedCur",
-                                     "TBIncludedQCur", "TBIncludedPlan", "TBIncludedQPlan"};
 
 db::Recordset& RS() { return *db::rsEmployee; }
 
@@ -244,7 +239,8 @@ void Employee::UpdateEmployee() {
     if (!db::rsEmployee || !HasShown()) return;
     if (IsEmptyString(S(txt[1]->text()))) txt[1]->setText(kUnnamed);
     db::Recordset& rs = RS();
-    SaveStep step = PrepareSave("Employee", rs, kCompared);
+    SaveStep step = PrepareSave("Employee", rs, kFields,
+                                {"Prov", "Salesperson", "UseOptionalCalc", "MultipleVehicle"});
     if (step == SaveStep::Stop) return;
     if (step == SaveStep::Write) {
       // Becoming a salesperson rewrites the vehicles: the vehicle window's edits first.

@@ -48,13 +48,6 @@ constexpr int kMaxLen[] = {40, 20, 20, 20, 10, 10, 10, 3, 9, 9, 10, 10, 10, 3, 9
 constexpr int kAmounts[] = {4, 5, 6, 10, 11, 12, 16, 17, 18};
 constexpr int kKms[] = {8, 9, 14, 15};
 constexpr const char* kUnnamed = "(Unnamed vehicle)";
-// The fields the window writes: another user's change to any of them is a conflict.
-constexpr const char* kCompared[] = {
-    "Description",     "SerialNumber",    "DateAvailable",   "DateReturned",   "Leased",
-    "CostType",        "Cost",            "PST",             "GST",            "DaysAvailableCur",
-    "TotalKmCur",      "PersonalKmCur",   "SBCReimbCur",     "OpCostReimbCur", "ActualCostCur",
-    "DaysAvailablePlan", "TotalKmPlan",   "PersonalKmPlan",  "SBCReimbPlan",   "OpCostReimbPlan",
-    "ActualCostPlan"};
 constexpr const char* kDateHelp = ". For example, enter May 31, 1999 as 5-31-99, 5/31/99, 31-may-99 or 31/may/99";
 
 bool IsAmount(int i) { return std::find(std::begin(kAmounts), std::end(kAmounts), i) != std::end(kAmounts); }
@@ -369,7 +362,7 @@ void Vehicle::UpdateVehicle() {
     if (!db::rsVehicle || !HasShown()) return;
     if (IsEmptyString(S(txt[0]->text()))) txt[0]->setText(kUnnamed);
     db::Recordset& rs = RS();
-    SaveStep step = PrepareSave("Vehicle", rs, kCompared);
+    SaveStep step = PrepareSave("Vehicle", rs, kFields, {"Leased", "CostType"});
     if (step == SaveStep::Stop) return;
     CommitSave(step, rs, [this](db::Recordset& r) {
       r.SetField("Description", S(txt[0]->text()));
