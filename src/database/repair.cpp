@@ -43,11 +43,6 @@ bool OpenExclusive(RepairState& state, const std::string& path, bool tolerateDam
   return false;
 }
 
-bool Replaceable(int type) {
-  return type == type::kBoolean || type == type::kInteger || type == type::kLong ||
-         type == type::kCurrency;
-}
-
 // A value the file's checks refuse for this field: the field is left as it is.
 bool Refused(const Failure& f) {
   switch (f.number()) {
@@ -162,7 +157,7 @@ long FixDbNullFlds(Database& db, RepairView& view) {
         if (!read.Step()) continue;
         std::vector<std::size_t> nulls;
         for (std::size_t i = 0; i < fields.size(); ++i)
-          if (Replaceable(fields[i].type) && !fields[i].recordNumber && read.ColumnIsNull(int(i)))
+          if (type::IsNumber(fields[i].type) && !fields[i].recordNumber && read.ColumnIsNull(int(i)))
             nulls.push_back(i);
         read.Reset();
         for (std::size_t i : nulls) {

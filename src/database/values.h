@@ -20,6 +20,8 @@ inline constexpr int kCurrency = 5;  // ten-thousandths
 inline constexpr int kDate = 8;
 inline constexpr int kText = 10;
 inline constexpr int kMemo = 12;
+// Yes/no, whole-number and money fields: the types whose empty value the program takes as 0.
+constexpr bool IsNumber(int t) { return t == kBoolean || t == kInteger || t == kLong || t == kCurrency; }
 }  // namespace type
 
 // A value as SQLite holds it.

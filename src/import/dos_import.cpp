@@ -74,17 +74,19 @@ NewRecord::NewRecord(std::string_view table) : table_(table) {
   defs = db::TableDefinition(table);
   autoField_ = db::AutoNumberField(table);
   std::string cols, marks;
-  for (const auto& d : defs) {
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    const db::FieldDef& d = defs[i];
     db::Raw r;
     if (d.type == db::type::kText || d.type == db::type::kMemo) r = db::Raw::MakeText("");
     else if (d.type != db::type::kDate) r = db::Raw::MakeInt(0);
     defaults_.push_back(r);
-    if (EqualsAsciiNoCase(d.name, autoField_)) continue;
+    if (EqualsAsciiNoCase(d.name, autoField_)) {
+      autoIndex_ = int(i);
+      continue;
+    }
     cols += (cols.empty() ? "" : ", ") + db::Quote(d.name);
     marks += marks.empty() ? "?" : ", ?";
   }
-  for (std::size_t i = 0; i < defs.size(); ++i)
-    if (EqualsAsciiNoCase(defs[i].name, autoField_)) autoIndex_ = int(i);
   insertSql_ = "INSERT INTO " + db::Quote(table) + " (" + cols + ") VALUES (" + marks + ")";
   Reset();
 }
@@ -125,14 +127,8 @@ void NewRecord::Bind(db::Statement& insert) const {
 void FixNullFlds(NewRecord& record) {
   GuardVoid("Functions.FixNullFlds", [&] {
     for (std::size_t i = 0; i < record.defs.size(); ++i) {
-      if (!record.values[i].IsNull()) continue;
-      switch (record.defs[i].type) {
-        case db::type::kBoolean:
-        case db::type::kInteger:
-        case db::type::kLong:
-        case db::type::kCurrency: record.values[i] = db::Raw::MakeInt(0); break;
-        default: break;
-      }
+      if (record.values[i].IsNull() && db::type::IsNumber(record.defs[i].type))
+        record.values[i] = db::Raw::MakeInt(0);
     }
   });
 }
@@ -155,8 +151,7 @@ Failure OverflowError(std::string_view field) {
 // A DOS value as the target field's type takes it.
 FieldValue ValueFor(const Value& v, int type, std::string_view field) {
   using K = Value::Kind;
-  const bool numeric = type == db::type::kInteger || type == db::type::kLong ||
-                       type == db::type::kCurrency || type == db::type::kBoolean;
+  const bool numeric = db::type::IsNumber(type);
   switch (v.kind) {
     case K::Null: return FieldValue::Null();
     case K::Logical: return v.logical;
