@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
 #include "calc/per_km_rates.h"
 #include "common/date_serial.h"
 #include "common/row.h"
@@ -21,13 +22,6 @@
 #include "support/scripted.h"
 
 namespace vlx::reports::test {
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -75,7 +69,7 @@ class ListingTest : public ::testing::Test {
       std::ofstream(path, std::ios::binary) << got;
       return;
     }
-    const std::string want = ReadText(path);
+    const std::string want = vlx::test::ReadBytes(path);
     EXPECT_TRUE(want == got) << name << ": the listing differs from " << path << "\n" << LineDiff(want, got);
   }
 
