@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>

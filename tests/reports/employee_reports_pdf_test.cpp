@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>

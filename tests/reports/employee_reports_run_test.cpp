@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
