@@ -5,9 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "../support/files.h"
 #include "common/functions.h"
 #include "database/file_check.h"
 #include "database/file_repair.h"
@@ -21,13 +20,7 @@ namespace {
 
 using test::Col;
 using test::RawDb;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vlx::test::ReadBytes;
 
 class HostileFileTest : public test::DbTest {
  protected:

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
+#include "../support/files.h"
 #include "common/functions.h"
 #include "database/table_setup.h"
 #include "db_fixture.h"
@@ -15,6 +15,7 @@ namespace vlx::db {
 namespace {
 
 using test::RawDb;
+using vlx::test::ReadBytes;
 
 // What the windows were told.
 struct FakeWindows : ShellWindows {
@@ -30,13 +31,6 @@ struct FakeWindows : ShellWindows {
   void RefillVehicleList() override { ++refills; }
   void RefreshVehicleForm() override { ++refreshes; }
 };
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class OpenDatabaseTest : public test::DbTest {
  protected:

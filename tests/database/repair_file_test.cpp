@@ -44,7 +44,7 @@ TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
   Populate();
   const Contents before = ReadContents(DbPath());
   GetParam().damage(DbPath());
-  const std::string damaged = FileBytes(DbPath());
+  const std::string damaged = ReadBytes(DbPath());
 
   RepairOutcome out;
   bool ok = RepairDb(DbPath(), &out);
@@ -57,7 +57,7 @@ TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
     EXPECT_EQ(reporter.reports[0].title, "Functions.RepairDb");
     EXPECT_EQ(reporter.reports[0].message,
               GetParam().expect == Expect::NotADatabase ? kCannotOpen : kCannotRepair);
-    EXPECT_EQ(FileBytes(DbPath()), damaged) << "a file that cannot be repaired is left as it was";
+    EXPECT_EQ(ReadBytes(DbPath()), damaged) << "a file that cannot be repaired is left as it was";
     EXPECT_FALSE(FileExists(BackupPath(DbPath())));
     return;
   }
@@ -92,7 +92,7 @@ TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
   }
   // The damaged file is kept as it was, and record numbers are not given out again.
   EXPECT_EQ(out.backup, BackupPath(DbPath()));
-  EXPECT_EQ(FileBytes(out.backup), damaged);
+  EXPECT_EQ(ReadBytes(out.backup), damaged);
   auto db = Database::Open(DbPath());
   db->Execute("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber) VALUES (1, 1)");
   std::int64_t next = db->Conn().LastInsertRowid();
@@ -120,14 +120,14 @@ std::vector<DamageCase> DamageCases() {
       {"TwoEmployeePagesRandom", [leaf](const std::string& p) { leaf("Employee", 0.2, true)(p); leaf("Employee", 0.8, true)(p); }, Expect::Rebuilt},
       {"HeaderDestroyed",
        [](const std::string& p) {
-         std::string b = FileBytes(p);
+         std::string b = ReadBytes(p);
          std::fill(b.begin(), b.begin() + 100, '\0');
          WriteBytes(p, b);
        },
        Expect::RebuiltWhole},
       {"HeaderOverwrittenWithRandomBytes",
        [](const std::string& p) {
-         std::string b = FileBytes(p);
+         std::string b = ReadBytes(p);
          std::mt19937 gen(7);
          for (int i = 0; i < 100; ++i) b[std::size_t(i)] = char(gen() & 0xff);
          WriteBytes(p, b);
@@ -150,12 +150,12 @@ INSTANTIATE_TEST_SUITE_P(Repair, DamagedFile, ::testing::ValuesIn(DamageCases())
 
 TEST_F(RepairTest, ASoundFileIsLeftAsItIs) {
   Populate(2, 10, 2);
-  const std::string bytes = FileBytes(DbPath());
+  const std::string bytes = ReadBytes(DbPath());
   RepairOutcome out;
   ASSERT_TRUE(RepairDb(DbPath(), &out));
   EXPECT_FALSE(out.damaged);
   EXPECT_TRUE(out.backup.empty());
-  EXPECT_EQ(FileBytes(DbPath()), bytes);
+  EXPECT_EQ(ReadBytes(DbPath()), bytes);
   EXPECT_FALSE(FileExists(BackupPath(DbPath())));
 }
 
@@ -167,14 +167,14 @@ TEST_F(RepairTest, CompactionKeepsEveryRecordNumberTheBackupAndThePermissions) {
   }
   ASSERT_EQ(::chmod(DbPath().c_str(), 0640), 0);
   const Contents before = ReadContents(DbPath());
-  const std::string bytes = FileBytes(DbPath());
+  const std::string bytes = ReadBytes(DbPath());
 
   CompactOutcome out;
   ASSERT_TRUE(CompactDb(DbPath(), &out));
   EXPECT_EQ(ReadContents(DbPath()), before);
   EXPECT_LT(out.sizeAfter, out.sizeBefore);
   EXPECT_EQ(out.backup, BackupPath(DbPath()));
-  EXPECT_EQ(FileBytes(out.backup), bytes);
+  EXPECT_EQ(ReadBytes(out.backup), bytes);
   struct stat st {};
   ASSERT_EQ(::stat(DbPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -209,14 +209,14 @@ TEST_F(RepairTest, ABackupThatIsTheDatabaseItselfLeavesNoWorkNameBehind) {
 
 TEST_F(RepairTest, ACompactionThatFailsLeavesTheFileUntouched) {
   Populate(1, 5, 1);
-  const std::string bytes = FileBytes(DbPath());
+  const std::string bytes = ReadBytes(DbPath());
   // The work file's place is taken by a folder: VACUUM INTO cannot write it.
   ASSERT_EQ(::mkdir(WorkFilePath(DbPath()).c_str(), 0755), 0);
   ASSERT_EQ(::mkdir((WorkFilePath(DbPath()) + "/x").c_str(), 0755), 0);
   EXPECT_FALSE(CompactDb(DbPath()));
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_EQ(reporter.reports[0].title, "Functions.CompactDb");
-  EXPECT_EQ(FileBytes(DbPath()), bytes);
+  EXPECT_EQ(ReadBytes(DbPath()), bytes);
   EXPECT_FALSE(FileExists(BackupPath(DbPath())));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/files.h"
 #include "database/repair.h"
 #include "db_fixture.h"
 
@@ -15,8 +16,8 @@ using Contents = std::map<std::string, std::map<std::int64_t, std::vector<std::s
 
 Contents ReadContents(const std::string& path);
 long RecordCount(const Contents& c);
-std::string FileBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
+using vlx::test::ReadBytes;
+using vlx::test::WriteBytes;
 bool FileExists(const std::string& path);
 // Page numbers (from 1) of the leaf pages of a table, from SQLite's page statistics.
 std::vector<int> LeafPages(const std::string& path, const std::string& table);

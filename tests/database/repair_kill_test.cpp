@@ -100,7 +100,7 @@ TEST_F(RepairTest, ARepairOfADamagedFileKilledAnywhereLeavesTheDamagedFileOrTheR
   Populate(2, 50, 3);
   auto pages = LeafPages(DbPath(), "Employee");
   OverwritePage(DbPath(), pages[pages.size() / 2], true);
-  const std::string damaged = FileBytes(DbPath());
+  const std::string damaged = ReadBytes(DbPath());
 
   // What a repair to its end gives, on a copy elsewhere.
   TempFolder other;
@@ -116,10 +116,10 @@ TEST_F(RepairTest, ARepairOfADamagedFileKilledAnywhereLeavesTheDamagedFileOrTheR
   for (int i = 0; i < 16; ++i) {
     WriteBytes(DbPath(), damaged);
     RunAndKill("repair", DbPath(), std::chrono::microseconds(when(gen)));
-    if (FileBytes(DbPath()) == damaged) continue;  // killed before the damaged file was replaced
+    if (ReadBytes(DbPath()) == damaged) continue;  // killed before the damaged file was replaced
     EXPECT_TRUE(CheckFile(DbPath()).empty()) << "after kill " << i;
     EXPECT_EQ(Survivors(DbPath()), repaired) << "after kill " << i;
-    EXPECT_EQ(FileBytes(BackupPath(DbPath())), damaged) << "after kill " << i;
+    EXPECT_EQ(ReadBytes(BackupPath(DbPath())), damaged) << "after kill " << i;
   }
 }
 

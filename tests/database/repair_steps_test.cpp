@@ -41,7 +41,7 @@ class RepairSteps : public RepairTest {
 TEST_F(RepairSteps, ASoundFileComesOutWithTheSameRecordsAndNumbers) {
   Populate(2, 30, 2);
   const Contents before = ReadContents(DbPath());
-  const std::string bytes = FileBytes(DbPath());
+  const std::string bytes = ReadBytes(DbPath());
   RecordingView view;
   ExpectFinalBox("Procedure complete." + BackupLine());
   EXPECT_FALSE(Run(view).empty());
@@ -52,7 +52,7 @@ TEST_F(RepairSteps, ASoundFileComesOutWithTheSameRecordsAndNumbers) {
   EXPECT_EQ(view.scanShown, (std::vector<bool>{true, false}));
   EXPECT_TRUE(view.done);
   EXPECT_EQ(ReadContents(DbPath()), before);
-  EXPECT_EQ(FileBytes(BackupPath(DbPath())), bytes);
+  EXPECT_EQ(ReadBytes(BackupPath(DbPath())), bytes);
   EXPECT_FALSE(FileExists(WorkFilePath(DbPath())));
 }
 
@@ -134,7 +134,7 @@ TEST_F(RepairSteps, ACompanyTableWithoutItsNumberIsUnrecoverable) {
     db.Exec("CREATE TABLE Company (Name1 VARCHAR(40))");
     db.Exec("INSERT INTO Company VALUES ('Odd')");
   }
-  const std::string bytes = FileBytes(DbPath());
+  const std::string bytes = ReadBytes(DbPath());
   RecordingView view;
   EXPECT_TRUE(Run(view).empty());
   ASSERT_EQ(reporter.reports.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(RepairSteps, ACompanyTableWithoutItsNumberIsUnrecoverable) {
             "There is unrecoverable damage in the Company table. You should restore the file from a "
             "backup.  Database Repair is aborted.");
   EXPECT_TRUE(view.steps.empty());
-  EXPECT_EQ(FileBytes(DbPath()), bytes);
+  EXPECT_EQ(ReadBytes(DbPath()), bytes);
 }
 
 class DamagedSequence : public RepairSteps, public ::testing::WithParamInterface<std::string> {};
@@ -155,9 +155,9 @@ TEST_P(DamagedSequence, ADamagedFileIsRebuiltAndTheDamagedOneKept) {
     OverwritePage(DbPath(), pages[pages.size() / 2], false);
   } else {
     // Cut short: the opening for the removal of bad records already fails.
-    ASSERT_EQ(::truncate(DbPath().c_str(), off_t(FileBytes(DbPath()).size() * 3 / 4)), 0);
+    ASSERT_EQ(::truncate(DbPath().c_str(), off_t(ReadBytes(DbPath()).size() * 3 / 4)), 0);
   }
-  const std::string damaged = FileBytes(DbPath());
+  const std::string damaged = ReadBytes(DbPath());
   RecordingView view;
   prompter.Answer(Answer::OK);
   std::string text = Run(view);
@@ -167,7 +167,7 @@ TEST_P(DamagedSequence, ADamagedFileIsRebuiltAndTheDamagedOneKept) {
   EXPECT_NE(text.find("The database was damaged.  Records recovered: "), std::string::npos) << text;
   EXPECT_NE(text.find(BackupLine()), std::string::npos);
   // The file as it was before the repair, not the rebuilt copy that compaction replaced.
-  EXPECT_EQ(FileBytes(BackupPath(DbPath())), damaged);
+  EXPECT_EQ(ReadBytes(BackupPath(DbPath())), damaged);
   EXPECT_TRUE(CheckFile(DbPath()).empty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(RepairSteps, AFileThatIsNotADatabaseStopsAtTheLowLevelRepair) {
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_EQ(reporter.reports[0].title, "Functions.RepairDb");
   EXPECT_EQ(view.steps, std::vector<std::string>{"Low-level repair"});
-  EXPECT_EQ(FileBytes(DbPath()), std::string(8192, 'x'));
+  EXPECT_EQ(ReadBytes(DbPath()), std::string(8192, 'x'));
 }
 
 // ---- Another program holding the file ------------------------------------------------------
@@ -200,7 +200,7 @@ class HeldOpen : public RepairSteps, public ::testing::WithParamInterface<HeldCa
 
 TEST_P(HeldOpen, TheExclusiveOpeningFailsAndNothingChanges) {
   Populate(1, 10, 1);
-  const std::string bytes = FileBytes(DbPath());
+  const std::string bytes = ReadBytes(DbPath());
   std::string path = DbPath();
   Peer peer([path](const std::string&) {
     static std::unique_ptr<Database> held = Database::Open(path);
@@ -228,7 +228,7 @@ TEST_P(HeldOpen, TheExclusiveOpeningFailsAndNothingChanges) {
     EXPECT_EQ(reporter.reports[0].message, c.message);
     EXPECT_EQ(reporter.reports[0].number, 3196);
   }
-  EXPECT_EQ(FileBytes(DbPath()), bytes);
+  EXPECT_EQ(ReadBytes(DbPath()), bytes);
   EXPECT_FALSE(FileExists(WorkFilePath(DbPath())));
   EXPECT_FALSE(FileExists(BackupPath(DbPath())));
 }

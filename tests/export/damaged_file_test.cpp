@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "../support/files.h"
 #include "common/functions.h"
 #include "database/database.h"
 #include "database/recordset.h"
@@ -26,17 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using db::test::RawDb;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using vlx::test::ReadBytes;
+using vlx::test::WriteBytes;
 
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

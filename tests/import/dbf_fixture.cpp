@@ -4,8 +4,6 @@
 #include <shapefil.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace vlx::test {
@@ -64,18 +62,6 @@ void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
   std::string written = path.substr(0, path.rfind('.')) + ".dbf";
   if (written != path && std::rename(written.c_str(), path.c_str()) != 0)
     throw std::runtime_error("cannot rename " + written);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
 }  // namespace vlx::test

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "../support/files.h"
+
 namespace vlx::test {
 
 struct DbfField {
@@ -31,8 +33,5 @@ void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
 
 // UTF-8 text in a code page (for building expectations and raw cells).
 std::string Encode(const std::string& utf8, int codePage);
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
 
 }  // namespace vlx::test

@@ -2,22 +2,13 @@
 // and selected as a report run selects it, then read back with pdftotext -layout.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <regex>
 
-#include "calc/per_km_rates.h"
 #include "calc/province.h"
-#include "database/db_fixture.h"
-#include "database/table_setup.h"
 #include "reports/company_report.h"
-#include "reports/painter_target.h"
-#include "pdf_layout_text.h"
 #include "reports/print.h"
+#include "report_pdf_fixture.h"
 #include "selection/builder.h"
-#include "selection/select_records.h"
 
 namespace vlx::reports {
 namespace {
@@ -41,66 +32,28 @@ bool HasLine(const std::string& text, const std::string& pattern) {
 
 // Adams (Ontario) 30,000; Gagnon (Quebec) 20,000; Nadeau (New Brunswick) 4,750; each all year,
 // 5,000 personal of 20,000 km: standby charge cost x 2% x 12, operating cost 700.
-class CompanyReportsPdf : public db::test::DbTest {
+class CompanyReportsPdf : public test::ReportPdfTest {
  protected:
   void SetUp() override {
     calc::SetProvIniFolder(VLX_DATA_DIR);
-    calc::SetConstants();
-    db::Database::Create(DbPath());
-    db_ = db::Database::Open(DbPath());
-    db::TblSetupAll(*db_);
-    Builder b(*db_);
-    company_ = b.Company("Northern Dairy Ltd.");
-    auto add = [&](const char* name, const char* prov, const char* file, double cost) {
-      EmployeeSpec e;
-      e.name = name;
-      e.prov = prov;
-      e.fileNumber = file;
-      e.department = "SALES";
-      VehicleSpec v;
-      v.description = std::string(name) + "'s car";
-      v.cost = cost;
-      b.Vehicle(company_, b.Employee(company_, e), v);
-    };
-    add("Adams, Jane", "ON", "A-100", 30000);
-    add("Gagnon, Marie", "QC", "G-300", 20000);
-    add("Nadeau, Luc", "NB", "N-600", 4750);
-    auto s = db_->OpenSnapshot("SELECT * FROM Company WHERE CompanyNumber = ?", {company_});
-    for (const auto& [table, field] : s.Columns()) companyRow_.Set(field, s.Field(field));
-    const char* keep = std::getenv("VLX_REPORT_PDF_DIR");  // to look at the pages
-    outDir_ = keep ? keep : dir.path();
+    OpenDatabase([&](Builder& b) {
+      company_ = b.Company("Northern Dairy Ltd.");
+      auto add = [&](const char* name, const char* prov, const char* file, double cost) {
+        EmployeeSpec e;
+        e.name = name;
+        e.prov = prov;
+        e.fileNumber = file;
+        e.department = "SALES";
+        VehicleSpec v;
+        v.description = std::string(name) + "'s car";
+        v.cost = cost;
+        b.Vehicle(company_, b.Employee(company_, e), v);
+      };
+      add("Adams, Jane", "ON", "A-100", 30000);
+      add("Gagnon, Marie", "QC", "G-300", 20000);
+      add("Nadeau, Luc", "NB", "N-600", 4750);
+    });
   }
-  void TearDown() override {
-    SetPrintObj(nullptr);
-    db_.reset();
-  }
-
-  selection::ReportRows Rows(std::string_view province = {}) {
-    selection::RowSelection sel(*db_, {company_, 0, &companyRow_}, selection::Choices{});
-    auto rows = sel.SelectRecords(province);
-    EXPECT_TRUE(rows.has_value());
-    return rows ? *rows : selection::ReportRows();
-  }
-
-  // Prints through the report function into a PDF of its own and returns its text.
-  template <class F>
-  std::string Print(const std::string& name, F&& report) {
-    const std::string path = outDir_ + "/" + name + ".pdf";
-    {
-      PdfTarget pdf(QString::fromStdString(path));
-      SetPrintObj(&pdf);
-      report(CompanyReportContext{companyRow_, Now()});
-      PrinterEndDoc();
-      SetPrintObj(nullptr);
-    }
-    EXPECT_TRUE(reporter.reports.empty());
-    return test::PdfLayoutText(path);
-  }
-
-  std::unique_ptr<db::Database> db_;
-  std::int32_t company_ = 0;
-  MapRow companyRow_;
-  std::string outDir_;
 };
 
 TEST_F(CompanyReportsPdf, Summary) {

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -20,6 +19,7 @@
 #include "reports/print.h"
 #include "reports/print_reports.h"
 #include "reports/report_registry.h"
+#include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
 #include "shell/hooks.h"
@@ -34,15 +34,10 @@ using selection::test::Builder;
 
 TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
   QTemporaryDir dir;
-  setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
   vlx::test::ScopedSettings settings;
   vlx::test::RecordingReporter reporter;
   vlx::test::ScriptedPrompter prompter;
-  db::SetFileNames();
-  calc::SetProvIniFolder(VLX_DATA_DIR);
-  calc::ProvSetup();
-  calc::SetConstants();
-  shell::ShellHooks() = {};
+  vlx::test::ReportWindowSession session(dir.path(), VLX_DATA_DIR);
   {
     db::Database::Create(db::ProgramFolder() + "/Vlx1999.mdb");
     auto db = db::Database::Open(db::ProgramFolder() + "/Vlx1999.mdb");
@@ -74,10 +69,7 @@ TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
   PrintReports::SetOutputOverride(nullptr);
   SetPrintObj(nullptr);
   pdf.reset();
-  shell::StatusBox(false, "");
-  db::CloseDatabase();
-  for (int k = 0; k < 6; ++k) RegisterReport(ReportKind(k), nullptr);
-  shell::ShellHooks() = {};
+  session.End();
   for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
 
   const std::string text = test::PdfLayoutText(path);

@@ -3,16 +3,13 @@
 // rewrites them after an intended change; read every rewritten line before committing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
 #include "company_rows.h"
 #include "common/locale.h"
+#include "listing.h"
 #include "reports/company_report.h"
 #include "reports/report_page.h"
 #include "reports/print.h"
@@ -27,63 +24,9 @@ using namespace test;
 
 Money D(double dollars) { return Money::FromDouble(dollars); }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-// The lines where the two listings differ, numbered, expected (-) over got (+).
-std::string LineDiff(const std::string& want, const std::string& got) {
-  const auto a = Lines(want), b = Lines(got);
-  std::string out;
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string la = i < a.size() ? a[i] : "<end>", lb = i < b.size() ? b[i] : "<end>";
-    if (la != lb) out += std::to_string(i + 1) + ":\n  - " + la + "\n  + " + lb + "\n";
-  }
-  return out;
-}
-
-class CompanyReports : public ::testing::Test {
+class CompanyReports : public ListingTest {
  protected:
-  CompanyReports() : rec(ReportMeasure()) {
-    SetPrintObj(&rec);
-    SetCancelRequested(false);
-    calc::SetProvIniFolder(VLX_DATA_DIR);
-    calc::SetConstants();
-  }
-  ~CompanyReports() override {
-    SetPrintObj(nullptr);
-    InstallCancelMark(nullptr, nullptr);
-    SetCancelRequested(false);
-  }
-
-  CompanyReportContext Context(const MapRow& company) {
-    const double at = DateSerial::FromYmd(1999, 3, 15)->value() + (14 * 60 + 7) / 1440.0;
-    return {company, DateSerial(at)};
-  }
-
-  void ExpectListing(const std::string& name) {
-    const std::string path = std::string(VLX_LISTING_DIR) + "/" + name + ".txt";
-    const std::string got = rec.Listing();
-    if (std::getenv("VLX_REWRITE_LISTINGS")) {
-      std::ofstream(path, std::ios::binary) << got;
-      return;
-    }
-    const std::string want = ReadFile(path);
-    EXPECT_TRUE(want == got) << name << ": the listing differs from " << path << "\n" << LineDiff(want, got);
-  }
-
-  vlx::test::RecordingReporter reporter;
-  RecordingTarget rec;
+  CompanyReports() { calc::SetProvIniFolder(VLX_DATA_DIR); }
 };
 
 // A car costing `cost` all year, 15,000 personal of 20,000 km: no reduction; in 1999 its
@@ -111,7 +54,7 @@ TEST_F(CompanyReports, SummaryWithoutQuebecHasOneColumnAndSumsAnEmployeesVehicle
   auto rows = MakeRows({Emp(1, "Adams, Jane", "A-100", "ON", "SALES"),
                         Emp(2, "Brown, Tom", "B-200", "ON", "ADMIN", {Car(30000), Car(20000), Car(10000)})});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.", "Fleet Division");
-  PrintTBSummaryReport(rows, true, Context(company));
+  PrintTBSummaryReport(rows, true, At1407(company));
   ExpectListing("summary_one_column");
   EXPECT_TRUE(reporter.reports.empty());
 }
@@ -120,7 +63,7 @@ TEST_F(CompanyReports, SummaryWithQuebecShowsBothColumnsAndABlankSecondNameMoves
   auto rows = MakeRows({Emp(1, "Adams, Jane", "A-100", "ON", "SALES"),
                         Emp(2, "Gagnon, Marie", "G-300", "QC", "PROD", {Car(20000)})});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.", "   ");
-  PrintTBSummaryReport(rows, true, Context(company));
+  PrintTBSummaryReport(rows, true, At1407(company));
   ExpectListing("summary_quebec_columns");
 }
 
@@ -137,7 +80,7 @@ std::vector<EmployeeData> ManyEmployees(int n) {
 TEST_F(CompanyReports, SummaryTotalsGoAloneOnALastPageWithTheFullHeading) {
   auto rows = MakeRows(ManyEmployees(34));
   const MapRow company = CompanyRecord("Northern Dairy Ltd.");
-  PrintTBSummaryReport(rows, true, Context(company));
+  PrintTBSummaryReport(rows, true, At1407(company));
   ExpectListing("summary_totals_alone");
 }
 
@@ -150,7 +93,7 @@ TEST_F(CompanyReports, CancelAfterTheFirstPageEndsTheReportThere) {
       if (op.kind == PrintOp::NewPage) return true;
     return false;
   }, [](bool) {});
-  PrintTBSummaryReport(rows, true, Context(company));
+  PrintTBSummaryReport(rows, true, At1407(company));
   ASSERT_FALSE(rec.Ops().empty());
   EXPECT_EQ(rec.Ops().back().kind, PrintOp::NewPage);
   int pages = 0;
@@ -186,7 +129,7 @@ TEST_F(CompanyReports, EmployeeListShowsAsStoredNumbersAndSalespersonsAverageCos
   chan.vehicles[0].cur.sbcReimb = D(1000);
   auto rows = MakeRows({adams, brown, chan});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.", "Fleet Division");
-  PrintEmployeeList(rows, true, Context(company));
+  PrintEmployeeList(rows, true, At1407(company));
   ExpectListing("employee_list");
 }
 
@@ -196,7 +139,7 @@ TEST_F(CompanyReports, EmployeeListContinuesAnEmployeesVehiclesWithoutTheName) {
   auto rows = MakeRows({Emp(1, "Adams, Jane", "A-100", "ON", "SALES", fleet),
                         Emp(2, "Brown, Tom", "B-200", "ON", "ADMIN")});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.");
-  PrintEmployeeList(rows, true, Context(company));
+  PrintEmployeeList(rows, true, At1407(company));
   // The texts of each page, without its heading and footer.
   std::vector<std::vector<std::string>> pages(1);
   double headingY = 99;  // the last heading row of the page
@@ -234,7 +177,7 @@ TEST_F(CompanyReports, PayPeriodReportWithQuebecEmployees) {
       Pay(Emp(4, "Roy, Paul", "R-500", "qc", "PROD"), 10, 12000, D(9292)),
   });
   const MapRow company = CompanyRecord("Northern Dairy Ltd.", "Fleet Division");
-  PrintPayPeriodReport(rows, true, Context(company));
+  PrintPayPeriodReport(rows, true, At1407(company));
   ExpectListing("pay_period_quebec");
   EXPECT_TRUE(reporter.reports.empty());
 }
@@ -242,7 +185,7 @@ TEST_F(CompanyReports, PayPeriodReportWithQuebecEmployees) {
 TEST_F(CompanyReports, PayPeriodReportWithoutQuebecHasNoQuebecColumns) {
   auto rows = MakeRows({Pay(Emp(1, "Adams, Jane", "A-100", "ON", "SALES"), 10, 2000, FieldValue())});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.");
-  PrintPayPeriodReport(rows, true, Context(company));
+  PrintPayPeriodReport(rows, true, At1407(company));
   ExpectListing("pay_period_one_province");
 }
 
@@ -251,7 +194,7 @@ TEST_F(CompanyReports, AnEmptyPayPeriodCountFailsTheReportAndEndsTheDocument) {
   e.payPeriods = FieldValue();
   auto rows = MakeRows({e});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.");
-  PrintPayPeriodReport(rows, true, Context(company));
+  PrintPayPeriodReport(rows, true, At1407(company));
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_EQ(reporter.reports[0].title, "PrintReports.PrintPayPeriodReport");
   EXPECT_EQ(reporter.reports[0].number, 94);
@@ -274,7 +217,7 @@ TEST_F(CompanyReports, TaxReportGstAndHst) {
   auto rows = MakeRows({Emp(1, "Adams, Jane", "A-100", "ON", "SALES", {SmallCar()}),
                         Emp(2, "Nadeau, Luc", "N-600", "NB", "SALES", {SmallCar()}), chan});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.", "Fleet Division");
-  PrintTaxReport(rows, true, true, Context(company));
+  PrintTaxReport(rows, true, true, At1407(company));
   ExpectListing("tax_gst_hst");
   EXPECT_TRUE(reporter.reports.empty());
 }
@@ -282,7 +225,7 @@ TEST_F(CompanyReports, TaxReportGstAndHst) {
 TEST_F(CompanyReports, TaxReportQst) {
   auto rows = MakeRows({Emp(1, "Gagnon, Marie", "G-300", "QC", "PROD", {SmallCar()})});
   const MapRow company = CompanyRecord("Northern Dairy Ltd.");
-  PrintTaxReport(rows, true, false, Context(company));
+  PrintTaxReport(rows, true, false, At1407(company));
   ExpectListing("tax_qst");
 }
 

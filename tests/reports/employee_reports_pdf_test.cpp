@@ -3,21 +3,13 @@
 // then read back with pdftotext -layout.  VLX_REPORT_PDF_DIR keeps the files to look at.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <regex>
+#include <sstream>
 
-#include "calc/per_km_rates.h"
-#include "database/db_fixture.h"
-#include "database/table_setup.h"
 #include "reports/employee_report.h"
-#include "pdf_layout_text.h"
-#include "reports/painter_target.h"
 #include "reports/print.h"
+#include "report_pdf_fixture.h"
 #include "selection/builder.h"
-#include "selection/select_records.h"
 
 namespace vlx::reports {
 namespace {
@@ -40,63 +32,25 @@ using selection::test::Builder;
 
 // Gagnon (Quebec) leases a van at 260 + 18 + 22 a month all of 1999, 6,000 personal of
 // 60,000 km, and elected the optional method; Adams (Ontario) owns a 30,000 car with 5,000
-// personal of 20,000 km, returned on 30 November.
-class EmployeeReportsPdf : public db::test::DbTest {
+// personal of 20,000 km, returned on 30 November.  The run's rows: Adams, then Gagnon.
+class EmployeeReportsPdf : public test::ReportPdfTest {
  protected:
   void SetUp() override {
-    calc::SetConstants();
-    db::Database::Create(DbPath());
-    db_ = db::Database::Open(DbPath());
-    db::TblSetupAll(*db_);
-    Builder b(*db_);
-    company_ = b.Company("Northern Dairy Ltd.");
-    b.Vehicle(company_, b.Employee(company_, {.name = "Adams, Jane", .prov = "ON", .department = "SALES", .fileNumber = "A-100"}),
-              {.description = "1999 Ford Taurus", .pst = 2400, .available = selection::test::D(1999, 3, 5),
-               .returned = selection::test::D(1999, 11, 30)});
-    const std::int32_t gagnon =
-        b.Employee(company_, {.name = "Gagnon, Marie", .prov = "QC", .department = "PROD", .fileNumber = "G-300"});
-    b.Vehicle(company_, gagnon,
-              {.description = "Leased van", .leased = true, .costType = "M", .cost = 260, .gst = 18, .pst = 22,
-               .totalCur = 60000, .personalCur = 6000, .sbcReimbCur = 100, .opReimbCur = 50, .actualCur = 3000});
-    db_->Execute("UPDATE Company SET Name2 = ? WHERE CompanyNumber = ?", {"Fleet Division", company_});
-    db_->Execute("UPDATE Employee SET UseOptionalCalc = -1 WHERE EmployeeNumber = ?", {gagnon});
-    db_->Execute("UPDATE Vehicle SET SerialNumber = ? WHERE Description = ?", {"1FAFP5324XA123456", "1999 Ford Taurus"});
-    auto s = db_->OpenSnapshot("SELECT * FROM Company WHERE CompanyNumber = ?", {company_});
-    for (const auto& [table, field] : s.Columns()) companyRow_.Set(field, s.Field(field));
-    const char* keep = std::getenv("VLX_REPORT_PDF_DIR");
-    outDir_ = keep ? keep : dir.path();
+    OpenDatabase([&](Builder& b) {
+      company_ = b.Company("Northern Dairy Ltd.");
+      b.Vehicle(company_, b.Employee(company_, {.name = "Adams, Jane", .prov = "ON", .department = "SALES", .fileNumber = "A-100"}),
+                {.description = "1999 Ford Taurus", .pst = 2400, .available = selection::test::D(1999, 3, 5),
+                 .returned = selection::test::D(1999, 11, 30)});
+      const std::int32_t gagnon =
+          b.Employee(company_, {.name = "Gagnon, Marie", .prov = "QC", .department = "PROD", .fileNumber = "G-300"});
+      b.Vehicle(company_, gagnon,
+                {.description = "Leased van", .leased = true, .costType = "M", .cost = 260, .gst = 18, .pst = 22,
+                 .totalCur = 60000, .personalCur = 6000, .sbcReimbCur = 100, .opReimbCur = 50, .actualCur = 3000});
+      db_->Execute("UPDATE Company SET Name2 = ? WHERE CompanyNumber = ?", {"Fleet Division", company_});
+      db_->Execute("UPDATE Employee SET UseOptionalCalc = -1 WHERE EmployeeNumber = ?", {gagnon});
+      db_->Execute("UPDATE Vehicle SET SerialNumber = ? WHERE Description = ?", {"1FAFP5324XA123456", "1999 Ford Taurus"});
+    });
   }
-  void TearDown() override {
-    SetPrintObj(nullptr);
-    db_.reset();
-  }
-
-  // The run's rows, sorted by name: Adams, then Gagnon.
-  selection::ReportRows Rows() {
-    selection::RowSelection sel(*db_, {company_, 0, &companyRow_}, selection::Choices{});
-    auto rows = sel.SelectRecords();
-    EXPECT_TRUE(rows.has_value());
-    return rows ? *rows : selection::ReportRows();
-  }
-
-  template <class F>
-  std::string Print(const std::string& name, F&& report) {
-    const std::string path = outDir_ + "/" + name + ".pdf";
-    {
-      PdfTarget pdf(QString::fromStdString(path));
-      SetPrintObj(&pdf);
-      report(CompanyReportContext{companyRow_, Now()});
-      PrinterEndDoc();
-      SetPrintObj(nullptr);
-    }
-    for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
-    return test::PdfLayoutText(path);
-  }
-
-  std::unique_ptr<db::Database> db_;
-  std::int32_t company_ = 0;
-  MapRow companyRow_;
-  std::string outDir_;
 };
 
 TEST_F(EmployeeReportsPdf, DetailedComputationOfBothJurisdictionsWithTheirElectionForms) {

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -22,6 +21,7 @@
 #include "reports/print.h"
 #include "reports/print_reports.h"
 #include "reports/report_registry.h"
+#include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
 #include "shell/hooks.h"
@@ -39,12 +39,6 @@ using selection::test::Builder;
 class EmployeeReportsRun : public ::testing::Test {
  protected:
   EmployeeReportsRun() {
-    setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
-    db::SetFileNames();
-    calc::SetProvIniFolder(VLX_DATA_DIR);
-    calc::ProvSetup();
-    calc::SetConstants();
-    shell::ShellHooks() = {};
     {
       db::Database::Create(db::ProgramFolder() + "/Vlx1999.mdb");
       auto db = db::Database::Open(db::ProgramFolder() + "/Vlx1999.mdb");
@@ -62,15 +56,6 @@ class EmployeeReportsRun : public ::testing::Test {
     PrintReports::Register();
     RegisterEmployeeReports();
   }
-  ~EmployeeReportsRun() override {
-    PrintReports::SetOutputOverride(nullptr);
-    SetPrintObj(nullptr);
-    shell::StatusBox(false, "");
-    db::CloseDatabase();
-    for (int k = 0; k < 6; ++k) RegisterReport(ReportKind(k), nullptr);
-    shell::ShellHooks() = {};
-  }
-
   // Runs "&Print" in the mode with the choices the test sets, into a PDF; its text.
   std::string Print(int mode, const std::function<void(PrintReports&)>& choose) {
     const std::string path = dir.filePath("run" + QString::number(mode) + ".pdf").toStdString();
@@ -101,6 +86,8 @@ class EmployeeReportsRun : public ::testing::Test {
   vlx::test::RecordingReporter reporter;
   vlx::test::ScriptedPrompter prompter;
   shell::MainScrn main;
+  // Last: torn down first, while the main window still lives.
+  vlx::test::ReportWindowSession session{dir.path(), VLX_DATA_DIR};
 };
 
 // Pages are separated by form feeds; the first line of each page that is not blank.

@@ -10,6 +10,7 @@
 #include "common/functions.h"
 #include "common/locale.h"
 #include "employee_rows.h"
+#include "listing.h"
 #include "reports/employee_report.h"
 #include "reports/print.h"
 #include "reports/qt_measure.h"
@@ -21,34 +22,8 @@ namespace {
 
 using namespace test;
 
-CompanyReportContext At1407(const MapRow& company) {
-  const double at = DateSerial::FromYmd(1999, 3, 15)->value() + (14 * 60 + 7) / 1440.0;
-  return {company, DateSerial(at)};
-}
-
-class EmployeeReports : public ::testing::Test {
+class EmployeeReports : public ListingTest {
  protected:
-  EmployeeReports() : rec(ReportMeasure()) {
-    SetPrintObj(&rec);
-    SetCancelRequested(false);
-    calc::SetConstants();
-  }
-  ~EmployeeReports() override {
-    SetPrintObj(nullptr);
-    InstallCancelMark(nullptr, nullptr);
-    SetCancelRequested(false);
-  }
-
-  void ExpectListing(const std::string& name) {
-    const std::string path = std::string(VLX_LISTING_DIR) + "/" + name + ".txt";
-    const std::string got = rec.Listing();
-    if (std::getenv("VLX_REWRITE_LISTINGS")) {
-      std::ofstream(path, std::ios::binary) << got;
-      return;
-    }
-    const std::string want = ReadText(path);
-    EXPECT_TRUE(want == got) << name << ": the listing differs from " << path << "\n" << LineDiff(want, got);
-  }
   // The titles at the top of each page, in order.
   std::vector<std::string> PageTitles() const {
     std::vector<std::string> titles;
@@ -74,9 +49,6 @@ class EmployeeReports : public ::testing::Test {
     }
     return "<no " + label + ">";
   }
-
-  vlx::test::RecordingReporter reporter;
-  RecordingTarget rec;
 };
 
 // Owned car 30,000 + 2,100 + 2,400 all of 1999, 5,000 personal of 20,000 km, repayments.

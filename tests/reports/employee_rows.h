@@ -1,10 +1,6 @@
 #pragma once
 // One report row built by hand for the employee reports: the employee's fields beside one
-// vehicle's, as the run's join gives them, and the listing comparison of the report tests.
-#include <algorithm>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+// vehicle's, as the run's join gives them, and a company record.
 #include <string>
 #include <vector>
 
@@ -55,31 +51,6 @@ inline MapRow Company(std::string name1 = "Northern Dairy Ltd.", std::string nam
   c.Set("CompanyNumber", std::int32_t(1)).Set("Name1", name1).Set("Name2", name2);
   c.Set("AveCostCurr", Dollars(aveCur)).Set("AveCostPlan", Dollars(avePlan));
   return c;
-}
-
-inline std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
-// The lines where two listings differ, numbered, expected (-) over got (+).
-inline std::string LineDiff(const std::string& want, const std::string& got) {
-  const auto a = Lines(want), b = Lines(got);
-  std::string out;
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::string la = i < a.size() ? a[i] : "<end>", lb = i < b.size() ? b[i] : "<end>";
-    if (la != lb) out += std::to_string(i + 1) + ":\n  - " + la + "\n  + " + lb + "\n";
-  }
-  return out;
 }
 
 }  // namespace vlx::reports::test

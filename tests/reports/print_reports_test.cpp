@@ -14,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <cstdlib>
 
 #include "calc/province.h"
 #include "common/functions.h"
@@ -28,6 +27,7 @@
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
 #include "reports/report_registry.h"
+#include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
 #include "shell/hooks.h"
@@ -55,11 +55,6 @@ struct Call {
 class ReportWindow : public ::testing::Test {
  protected:
   ReportWindow() : rec(ReportMeasure()) {
-    setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
-    db::SetFileNames();
-    calc::SetProvIniFolder(VLX_DATA_DIR);
-    calc::ProvSetup();
-    shell::ShellHooks() = {};
     PrintReports::Register();
     PrintReports::SetOutputOverride(&rec);
     for (int k = 0; k < 6; ++k)
@@ -79,12 +74,6 @@ class ReportWindow : public ::testing::Test {
     }
     for (const auto& r : reporter.reports)
       ADD_FAILURE() << "unexpected failure report " << r.title << ": " << r.description;
-    for (int k = 0; k < 6; ++k) RegisterReport(ReportKind(k), nullptr);
-    PrintReports::SetOutputOverride(nullptr);
-    SetPrintObj(nullptr);
-    shell::StatusBox(false, "");
-    db::CloseDatabase();
-    shell::ShellHooks() = {};
   }
 
   // A database with the companies the test builds, opened as the program opens it.
@@ -143,6 +132,8 @@ class ReportWindow : public ::testing::Test {
   shell::MainScrn main;
   std::vector<Call> calls;
   std::function<void()> duringReport;
+  // Last: torn down first, while the main window and the recorders' calls still live.
+  test::ReportWindowSession session{dir.path(), VLX_DATA_DIR};
 };
 
 // ---- Layout of each mode, first use ----

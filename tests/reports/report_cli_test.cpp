@@ -28,6 +28,7 @@
 #include "reports/recording_target.h"
 #include "reports/report_cli.h"
 #include "reports/report_registry.h"
+#include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
 #include "shell/hooks.h"
@@ -397,13 +398,7 @@ TEST_F(ReportCli, TheWindowAndTheCommandLineDrawTheSamePages) {
     db->Execute("DELETE FROM Employee WHERE CompanyNumber = ?", {FieldValue(odd_)});
     db->Execute("DELETE FROM Company WHERE CompanyNumber = ?", {FieldValue(odd_)});
   }
-  const QByteArray home = qgetenv("VELTRIX_HOME");
-  qputenv("VELTRIX_HOME", dir_.path().toUtf8());
-  db::SetFileNames();
-  calc::SetProvIniFolder(dir_.path().toStdString());
-  calc::ProvSetup();
-  calc::SetConstants();
-  shell::ShellHooks() = {};
+  vlx::test::ReportWindowSession session(dir_.path(), dir_.path().toStdString());
   auto main = std::make_unique<shell::MainScrn>();
   shell::OpenDatabaseForShell();
   main->RefreshCommands();
@@ -434,11 +429,8 @@ TEST_F(ReportCli, TheWindowAndTheCommandLineDrawTheSamePages) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(fs::exists(File("unused.pdf")));
 
-  db::CloseDatabase();
+  session.End();
   main.reset();
-  shell::ShellHooks() = {};
-  qputenv("VELTRIX_HOME", home);
-  db::SetFileNames();
   for (const auto& rep : reporter.reports) ADD_FAILURE() << rep.title << ": " << rep.description;
 
   // The footers carry the minute each was printed.
