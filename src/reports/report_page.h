@@ -1,7 +1,8 @@
 #pragma once
-// What the company reports share: the vertical position advanced in lines of the current
-// font, the page counter, the title block, the company totals, the footer and the cancel test
-// after each page.  Everything is drawn on PrintObj through the print primitives.
+// What the reports share: the vertical position advanced in lines of the current font, text
+// and rules on that row; for the company reports also the page counter, the title block, the
+// company totals, the footer and the cancel test after each page.  Everything is drawn on
+// PrintObj through the print primitives.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,9 +30,9 @@ class ReportPage {
   float Line(float lines = 1) const { return LineHt(lines); }
   void Advance(float lines) { y += LineHt(lines); }
 
-  void Text(float x, const std::string& text) const { PrintText(x, y, text); }
-  void TextR(float x, const std::string& text) const { PrintTextR(x, y, text); }
-  void TextC(float x, const std::string& text) const { PrintTextC(x, y, text); }
+  void Text(float x, const FieldValue& text) const { PrintText(x, y, text); }
+  void TextR(float x, const FieldValue& text) const { PrintTextR(x, y, text); }
+  void TextC(float x, const FieldValue& text) const { PrintTextC(x, y, text); }
   // The rule from the left margin to the right edge on the current row.
   void Rule() const { PrintStandardLine(left_, y, right_, y); }
 
