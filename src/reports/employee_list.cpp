@@ -34,13 +34,7 @@ void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const Compan
     };
 
     auto heading = [&] {
-      p.Begin(0.3f);
-      p.Advance(0.5);
-      p.Size(12);
-      p.Bold(true);
-      p.TitleRow(" Employee and Vehicle List", bCurr);
-      p.Advance(1.5);
-      p.Rule();
+      p.Heading(0.3f, " Employee and Vehicle List", bCurr);
       p.Advance(1);
       p.Size(9);
       p.CompanyRows(kLeft);

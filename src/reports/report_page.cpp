@@ -12,7 +12,7 @@
 
 namespace vlx::reports {
 
-void ReportPage::Begin(float topRule) {
+void ReportPage::Heading(float topRule, const std::string& title, bool bCurr) {
   if (!PrintObj().IsPreview()) {
     PrintObj().SetFontName("");
     PrintObj().SetFontName("Arial");
@@ -20,11 +20,13 @@ void ReportPage::Begin(float topRule) {
   ++page;
   y = topRule;
   Rule();
-}
-
-void ReportPage::TitleRow(const std::string& title, bool bCurr) const {
+  Advance(0.5f);
+  Size(12);
+  Bold(true);
   Text(left_, title);
   TextR(right_, TaxationYear(bCurr));
+  Advance(1.5f);
+  Rule();
 }
 
 void ReportPage::CompanyRows(float x) {

@@ -36,11 +36,10 @@ class ReportPage {
   // The rule from the left margin to the right edge on the current row.
   void Rule() const { PrintStandardLine(left_, y, right_, y); }
 
-  // Starts a page: on the printer the face is set again, the page counter goes up, and the
-  // rule at the top of the page (at topRule) becomes the current row.
-  void Begin(float topRule);
-  // The report's title at the left margin and the taxation year at the right edge.
-  void TitleRow(const std::string& title, bool bCurr) const;
+  // Starts a page: on the printer the face is set again, the page counter goes up, a rule at
+  // topRule, then the title block in bold size 12: the report's title at the left margin and
+  // the taxation year at the right edge, with the rule under them as the current row.
+  void Heading(float topRule, const std::string& title, bool bCurr);
   // "Company:  " and Name1 at x; Name2, when not blank, one line lower under the name.
   void CompanyRows(float x);
   // A company total at x: a rule as wide as the sample half a line above the row, the amount
