@@ -9,6 +9,7 @@
 #include "common/functions.h"
 #include "common/locale.h"
 #include "database/shared_state.h"
+#include "reports/report_registry.h"
 
 namespace vlx::reports {
 
@@ -123,6 +124,11 @@ CompanyReportContext CurrentCompanyContext() {
   const FieldSource* company = &kNoCompany;
   if (db::rsCompany && !db::rsCompany->Eof() && !db::rsCompany->BOF()) company = db::rsCompany.get();
   return {*company, Now()};
+}
+
+CompanyReportContext ContextOf(const ReportCall& call) {
+  CompanyReportContext c = CurrentCompanyContext();
+  return call.company ? CompanyReportContext{*call.company, c.printedAt} : c;
 }
 
 }  // namespace vlx::reports

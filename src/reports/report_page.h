@@ -15,6 +15,8 @@
 
 namespace vlx::reports {
 
+struct ReportCall;
+
 class ReportPage {
  public:
   // left and right: the ends of the rules and of the title row; footerY: the footer's row.
@@ -68,6 +70,9 @@ bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageE
                      const std::function<void(const selection::ReportRow&)>& addRow,
                      const std::function<void(const selection::ReportRow& last)>& printLine);
 
+// What a report of the call reads besides its rows: the call's company, else the current one,
+// and the time now.
+CompanyReportContext ContextOf(const ReportCall& call);
 // True when an employee of the rows is in Quebec.
 bool AnyQuebec(const selection::ReportRows& rs);
 // "Taxation Year 1999" or "Taxation Year 2000".
