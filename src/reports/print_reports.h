@@ -83,7 +83,4 @@ class PrintReports : public QWidget {
   bool unloaded_ = false;
 };
 
-// The messages of the window and the run.
-inline constexpr const char* kNoMatch = "No employees with vehicles match the criteria you have selected.";
-
 }  // namespace vlx::reports

@@ -13,6 +13,9 @@
 
 namespace vlx::reports {
 
+// The run's message when the selection finds no row.
+inline constexpr const char* kNoMatch = "No employees with vehicles match the criteria you have selected.";
+
 enum class QuebecChoice { Both, FederalOnly, QuebecOnly };
 
 // Everything the window's choices decide.

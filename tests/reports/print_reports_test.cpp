@@ -28,6 +28,7 @@
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
 #include "reports/report_registry.h"
+#include "reports/report_run.h"
 #include "selection/builder.h"
 #include "shell/data.h"
 #include "shell/hooks.h"
