@@ -23,14 +23,6 @@ void StartPage() {
 }
 
 bool IsLeased(const FieldSource& row) { return CIntX(row.Field("Leased")) != 0; }
-bool IsSalesperson(const FieldSource& row) { return CIntX(row.Field("Salesperson")) != 0; }
-
-Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr) {
-  if (!IsSalesperson(row)) return CCurX(row.Field("Cost"));
-  if (bCurr) return CCurX(company.Field("AveCostCurr"));
-  const Money plan = CCurX(company.Field("AveCostPlan"));
-  return plan > Money() ? plan : CCurX(company.Field("AveCostCurr"));
-}
 
 std::string PeriodSuffix(const FieldSource& row) {
   if (!IsLeased(row)) return {};
@@ -150,9 +142,7 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
       p.TextR(B, General(Money::FromRaw(tb.curSBCRate.raw() * 100)) + "%");
     }
     p.Text(1.7f, "x");
-    // The base the worksheet charged: a salesperson's is the average cost alone.
-    const Money base = IsSalesperson(row) ? cost : cost + CCurX(row.Field("GST")) + CCurX(row.Field("PST"));
-    p.TextR(C, FormatCur(base));
+    p.TextR(C, FormatCur(CostBase(row, c.company, bCurr)));
     if (!EqualsNoCase(CStrX(row.Field("CostType")), "P")) {
       p.Text(2.7f, "x");
       p.TextR(D, General(tb.sngMonths));

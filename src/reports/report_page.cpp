@@ -88,6 +88,20 @@ bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageE
   return true;
 }
 
+bool IsSalesperson(const FieldSource& row) { return CIntX(row.Field("Salesperson")) != 0; }
+
+Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr) {
+  if (!IsSalesperson(row)) return CCurX(row.Field("Cost"));
+  if (bCurr) return CCurX(company.Field("AveCostCurr"));
+  const Money plan = CCurX(company.Field("AveCostPlan"));
+  return plan > Money() ? plan : CCurX(company.Field("AveCostCurr"));
+}
+
+Money CostBase(const FieldSource& row, const FieldSource& company, bool bCurr) {
+  const Money cost = CostShown(row, company, bCurr);
+  return IsSalesperson(row) ? cost : cost + CCurX(row.Field("GST")) + CCurX(row.Field("PST"));
+}
+
 std::string TaxationYear(bool bCurr) { return bCurr ? "Taxation Year 1999" : "Taxation Year 2000"; }
 
 std::string AsStored(const FieldValue& v) {

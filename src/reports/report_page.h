@@ -73,6 +73,14 @@ bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageE
 // What a report of the call reads besides its rows: the call's company, else the current one,
 // and the time now.
 CompanyReportContext ContextOf(const ReportCall& call);
+bool IsSalesperson(const FieldSource& row);
+// The cost row of a vehicle: a salesperson's is the company's average cost of the year, anyone
+// else's the vehicle's Cost.
+Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr);
+// The cost base of the standby charge, as the worksheet takes it: a salesperson's is the
+// average cost alone, anyone else's the Cost with its GST/HST and PST.  Read as the reports
+// read (a missing value is 0), not as the worksheet does.
+Money CostBase(const FieldSource& row, const FieldSource& company, bool bCurr);
 // True when an employee of the rows is in Quebec.
 bool AnyQuebec(const selection::ReportRows& rs);
 // "Taxation Year 1999" or "Taxation Year 2000".
