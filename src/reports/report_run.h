@@ -60,7 +60,8 @@ RunOutcome RunReports(db::Database& db, const selection::Scope& scope, const Run
 // True when the company has a Quebec employee (the window enables the QST report and the
 // Quebec choices only then).
 bool HasQuebecEmployee(db::Database& db, std::int32_t companyNumber);
-// The Quebec choice as the window leaves it after configuring for `quebecInScope`.
+// The Quebec choice as configuring for `quebecInScope` leaves it: Quebec only falls back to
+// federal only when no Quebec employee is in scope.
 QuebecChoice ConfiguredQuebec(QuebecChoice chosen, bool quebecInScope);
 
 }  // namespace vlx::reports
