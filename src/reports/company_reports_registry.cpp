@@ -1,16 +1,9 @@
 // Plugs the company reports into the report run.
 #include "company_report.h"
+#include "report_page.h"
 #include "report_registry.h"
 
 namespace vlx::reports {
-namespace {
-
-CompanyReportContext ContextOf(const ReportCall& call) {
-  CompanyReportContext c = CurrentCompanyContext();
-  return call.company ? CompanyReportContext{*call.company, c.printedAt} : c;
-}
-
-}  // namespace
 
 void RegisterCompanyReports() {
   RegisterReport(ReportKind::TBSummary, [](const ReportCall& call) {

@@ -23,14 +23,6 @@ void StartPage() {
 }
 
 bool IsLeased(const FieldSource& row) { return CIntX(row.Field("Leased")) != 0; }
-bool IsSalesperson(const FieldSource& row) { return CIntX(row.Field("Salesperson")) != 0; }
-
-Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr) {
-  if (!IsSalesperson(row)) return CCurX(row.Field("Cost"));
-  if (bCurr) return CCurX(company.Field("AveCostCurr"));
-  const Money plan = CCurX(company.Field("AveCostPlan"));
-  return plan > Money() ? plan : CCurX(company.Field("AveCostCurr"));
-}
 
 std::string PeriodSuffix(const FieldSource& row) {
   if (!IsLeased(row)) return {};
@@ -60,32 +52,27 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
   RunReport("PrintReports.PrintDetailReport", [&] {
     tb = calc::CalcTBVars(row, c.company, bFed, bCurr);
     auto year = [&](const char* name) { return row.Field(std::string(name) + (bCurr ? "Cur" : "Plan")); };
-    float y = 0.5f;
-    auto advance = [&](float lines) { y += LineHt(lines); };
-    auto text = [&](float x, const FieldValue& s) { PrintText(x, y, s); };
-    auto textR = [&](float x, const FieldValue& s) { PrintTextR(x, y, s); };
-    auto rule = [&] { PrintStandardLine(kLeft, y, kRight, y); };
-    auto bold = [](bool on) { PrintObj().SetFontBold(on); };
-    auto underline = [](bool on) { PrintObj().SetFontUnderline(on); };
+    ReportPage p(c, kLeft, kRight, kFooter);
+    p.y = 0.5f;
 
     SetupPrintObj(kPaperLetter, kPortrait);
     StartPage();
 
     // Heading.
-    rule();
-    advance(0.5f);
-    text(kLeft, bFed ? "Federal Automobile Taxable Benefit Calculation"
-                     : "Provincial Automobile Taxable Benefit Calculation");
-    textR(kRight, TaxationYear(bCurr));
-    advance(1.5f);
-    rule();
-    advance(2);
-    text(kLeft, "Employer:");
-    text(kNameCol, c.company.Field("Name1"));
+    p.Rule();
+    p.Advance(0.5f);
+    p.Text(kLeft, bFed ? "Federal Automobile Taxable Benefit Calculation"
+                       : "Provincial Automobile Taxable Benefit Calculation");
+    p.TextR(kRight, TaxationYear(bCurr));
+    p.Advance(1.5f);
+    p.Rule();
+    p.Advance(2);
+    p.Text(kLeft, "Employer:");
+    p.Text(kNameCol, c.company.Field("Name1"));
     const FieldValue name2 = c.company.Field("Name2");
     if (!IsEmptyString(name2)) {
-      advance(1);
-      text(kNameCol, name2);
+      p.Advance(1);
+      p.Text(kNameCol, name2);
     }
     const struct {
       const char *label, *field, *rightLabel, *rightField;
@@ -93,24 +80,24 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
                    {"Vehicle: ", "Description", "Province:", "Prov"},
                    {"Ser. no.: ", "SerialNumber", "Department:", "Department"}};
     for (const auto& h : heading) {
-      advance(1);
-      text(kLeft, h.label);
-      text(kNameCol, row.Field(h.field));
-      text(kRightLabel, h.rightLabel);
-      text(kRightValue, row.Field(h.rightField));
+      p.Advance(1);
+      p.Text(kLeft, h.label);
+      p.Text(kNameCol, row.Field(h.field));
+      p.Text(kRightLabel, h.rightLabel);
+      p.Text(kRightValue, row.Field(h.rightField));
     }
-    advance(1.5f);
-    rule();
+    p.Advance(1.5f);
+    p.Rule();
 
     // Vehicle and usage.
     const bool leased = IsLeased(row);
     const std::string suffix = PeriodSuffix(row);
     const Money cost = CostShown(row, c.company, bCurr);
     auto value = [&](const char* label, const std::string& amount, const std::string& periodSuffix = {}) {
-      advance(1);
-      text(kLeft, label);
-      textR(kValue, amount);
-      if (!periodSuffix.empty()) text(kSuffix, periodSuffix);
+      p.Advance(1);
+      p.Text(kLeft, label);
+      p.TextR(kValue, amount);
+      if (!periodSuffix.empty()) p.Text(kSuffix, periodSuffix);
     };
     value(leased ? "Lease cost" : "Acquisition cost", FormatCur(cost), suffix);
     value(leased ? "GST/HST on lease" : "GST/HST on acquisition", FormatCur(row.Field("GST")), suffix);
@@ -123,109 +110,107 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     value("Employee reimbursements re. standby charge", FormatCur(sbcReimb));
     value("Employee reimbursements re. operating costs", FormatCur(opReimb));
     value("Actual operating costs", FormatCur(year("ActualCost")));
-    advance(1.5f);
-    rule();
+    p.Advance(1.5f);
+    p.Rule();
 
     // Calculation.
     const bool optional = tb.bOptionalLower;
-    advance(1.5f);
-    bold(true);
+    p.Advance(1.5f);
+    p.Bold(true);
     if (optional) {
-      textR(G, "Regular");
-      textR(I, "Optional");
-      advance(1);
-      textR(G, "Calculation");
-      textR(I, "Calculation");
-      advance(1);
+      p.TextR(G, "Regular");
+      p.TextR(I, "Optional");
+      p.Advance(1);
+      p.TextR(G, "Calculation");
+      p.TextR(I, "Calculation");
+      p.Advance(1);
     }
-    underline(true);
-    advance(1);
-    text(kLeft, "Standby Charge");
-    advance(2);
-    bold(false);
-    underline(false);
+    p.Underline(true);
+    p.Advance(1);
+    p.Text(kLeft, "Standby Charge");
+    p.Advance(2);
+    p.Bold(false);
+    p.Underline(false);
 
     if (tb.curSBCRate.RoundCent() == Money::FromRaw(6700)) {
       // Two thirds as a stacked fraction around the row.
-      underline(true);
-      PrintTextR(B, y - LineHt(0.5f), "2");
-      underline(false);
-      PrintTextR(B, y + LineHt(0.5f), "3");
+      p.Underline(true);
+      PrintTextR(B, p.y - p.Line(0.5f), "2");
+      p.Underline(false);
+      PrintTextR(B, p.y + p.Line(0.5f), "3");
     } else {
-      textR(B, General(Money::FromRaw(tb.curSBCRate.raw() * 100)) + "%");
+      p.TextR(B, General(Money::FromRaw(tb.curSBCRate.raw() * 100)) + "%");
     }
-    text(1.7f, "x");
-    // The base the worksheet charged: a salesperson's is the average cost alone.
-    const Money base = IsSalesperson(row) ? cost : cost + CCurX(row.Field("GST")) + CCurX(row.Field("PST"));
-    textR(C, FormatCur(base));
+    p.Text(1.7f, "x");
+    p.TextR(C, FormatCur(CostBase(row, c.company, bCurr)));
     if (!EqualsNoCase(CStrX(row.Field("CostType")), "P")) {
-      text(2.7f, "x");
-      textR(D, General(tb.sngMonths));
+      p.Text(2.7f, "x");
+      p.TextR(D, General(tb.sngMonths));
     }
     if (tb.sngSBCRedn != 1.0f) {
-      text(3.4f, "x");
+      p.Text(3.4f, "x");
       const std::string divisor = FormatCur(tb.curRednDivisor);
-      PrintTextR(E, y - LineHt(0.5f), FormatCur(tb.curRednKm));
-      const float ruleY = y + LineHt(0.5f);
+      PrintTextR(E, p.y - p.Line(0.5f), FormatCur(tb.curRednKm));
+      const float ruleY = p.y + p.Line(0.5f);
       PrintStandardLine(E - float(PrintObj().TextWidth(divisor)), ruleY, E, ruleY);
       PrintTextR(E, ruleY, divisor);
     }
-    text(4.3f, "=");
-    textR(F, FormatCur(tb.curSBC));
+    p.Text(4.3f, "=");
+    p.TextR(F, FormatCur(tb.curSBC));
 
-    advance(2.5f);
-    text(B, "Less: Amount reimbursed by employee:");
-    textR(F, FormatCur(-sbcReimb));
-    UnderLine(F, y, kSample);
-    advance(1.5f);
-    textR(G, FormatCur(tb.curSBCNet));
-    if (optional) textR(I, FormatCur(tb.curSBCNet));
+    p.Advance(2.5f);
+    p.Text(B, "Less: Amount reimbursed by employee:");
+    p.TextR(F, FormatCur(-sbcReimb));
+    UnderLine(F, p.y, kSample);
+    p.Advance(1.5f);
+    p.TextR(G, FormatCur(tb.curSBCNet));
+    if (optional) p.TextR(I, FormatCur(tb.curSBCNet));
 
-    advance(1);
-    bold(true);
-    underline(true);
-    text(kLeft, "Operating Costs");
-    advance(2);
-    bold(false);
-    underline(false);
+    p.Advance(1);
+    p.Bold(true);
+    p.Underline(true);
+    p.Text(kLeft, "Operating Costs");
+    p.Advance(2);
+    p.Bold(false);
+    p.Underline(false);
     if (tb.bOpCostZero) {
-      advance(1);
-      text(B, "Note: Employee reimbursements exceed operating costs ");
-      advance(1);
-      text(B, "attributable to personal kilometres driven");
+      p.Advance(1);
+      p.Text(B, "Note: Employee reimbursements exceed operating costs ");
+      p.Advance(1);
+      p.Text(B, "attributable to personal kilometres driven");
     } else {
-      textR(B, FormatCur(year("PersonalKm")));
-      text(1.6f, "x");
-      textR(C, General(calc::OpCostRate(IsSalesperson(row), bCurr)));
-      text(2.6f, "=");
-      textR(F, FormatCur(tb.curOpCostKm));
-      if (optional) textR(H, FormatCur(tb.curOpCost));
-      advance(2);
-      text(B, "Less: amount reimbursed by employee:");
-      textR(F, FormatCur(-opReimb));
-      UnderLine(F, y, kSample);
+      p.TextR(B, FormatCur(year("PersonalKm")));
+      p.Text(1.6f, "x");
+      p.TextR(C, General(calc::OpCostRate(IsSalesperson(row), bCurr)));
+      p.Text(2.6f, "=");
+      p.TextR(F, FormatCur(tb.curOpCostKm));
+      if (optional) p.TextR(H, FormatCur(tb.curOpCost));
+      p.Advance(2);
+      p.Text(B, "Less: amount reimbursed by employee:");
+      p.TextR(F, FormatCur(-opReimb));
+      UnderLine(F, p.y, kSample);
       if (optional) {
-        textR(H, FormatCur(-opReimb));
-        UnderLine(H, y, kSample);
+        p.TextR(H, FormatCur(-opReimb));
+        UnderLine(H, p.y, kSample);
       }
-      advance(1);
-      textR(G, FormatCur(tb.curOpCostKmNet));
-      UnderLine(G, y, kSample);
+      p.Advance(1);
+      p.TextR(G, FormatCur(tb.curOpCostKmNet));
+      UnderLine(G, p.y, kSample);
       if (optional) {
-        textR(I, FormatCur(tb.curOpCostNet));
-        UnderLine(I, y, kSample);
+        p.TextR(I, FormatCur(tb.curOpCostNet));
+        UnderLine(I, p.y, kSample);
       }
     }
 
-    advance(2);
-    text(B, bFed ? "TOTAL FEDERAL TAXABLE BENEFITS" : "TOTAL PROVINCIAL TAXABLE BENEFITS");
+    p.Advance(2);
+    p.Text(B, bFed ? "TOTAL FEDERAL TAXABLE BENEFITS" : "TOTAL PROVINCIAL TAXABLE BENEFITS");
     const std::string regular = FormatCur(tb.curTBRegular);
-    textR(G, regular);
-    UnderLineDbl(G, y, regular);
+    p.TextR(G, regular);
+    UnderLineDbl(G, p.y, regular);
     if (optional) {
       const std::string elected = FormatCur(tb.curTB);
-      textR(I, elected);
-      UnderLineDbl(I, y, elected);
+      p.TextR(I, elected);
+      UnderLineDbl(I, p.y, elected);
     }
 
     PrintText(kLeft, kFooter, PrintedOn(c.printedAt));

@@ -13,44 +13,43 @@ constexpr float kLabel = 0.9f, kText = 1.9f, kSign = 4.2f;
 
 void PrintElectionForm(const FieldSource& row, bool bFed, bool bCurr, const CompanyReportContext& c) {
   RunReport("PrintReports.PrintElectionForm", [&] {
-    float y = 0.5f;
-    auto advance = [&](float lines) { y += LineHt(lines); };
-    auto rule = [&] { PrintStandardLine(kLeft, y, kRight, y); };
+    ReportPage p(c, kLeft, kRight, kFooter);
+    p.y = 0.5f;
 
     SetupPrintObj(kPaperLetter, kPortrait);
     detail::StartPage();
-    rule();
-    advance(0.5f);
-    PrintObj().SetFontBold(true);
-    PrintTextC(kCentre, y, bFed ? "Federal Automobile Taxable Benefit" : "Quebec Automobile Taxable Benefit");
-    advance(1);
-    PrintTextC(kCentre, y, "Request to Use Optional Calculation");
-    PrintObj().SetFontBold(false);
-    advance(1);
-    PrintTextC(kCentre, y, TaxationYear(bCurr));
-    advance(1.5f);
-    rule();
+    p.Rule();
+    p.Advance(0.5f);
+    p.Bold(true);
+    p.TextC(kCentre, bFed ? "Federal Automobile Taxable Benefit" : "Quebec Automobile Taxable Benefit");
+    p.Advance(1);
+    p.TextC(kCentre, "Request to Use Optional Calculation");
+    p.Bold(false);
+    p.Advance(1);
+    p.TextC(kCentre, TaxationYear(bCurr));
+    p.Advance(1.5f);
+    p.Rule();
 
-    advance(5);
-    PrintText(kLabel, y, "Employer:  ");
-    PrintText(kText, y, c.company.Field("Name1"));
-    advance(1);
-    PrintText(kText, y, c.company.Field("Name2"));
-    advance(10);
-    PrintText(kText, y, "I hereby elect to have my automobile benefit calculated pursuant");
-    advance(1);
-    PrintText(kText, y, bFed ? "to Section 6(1)(k) of the Canadian Income Tax Act."
-                             : "to Section 41.1 of the Quebec Taxation Act.");
-    advance(10);
-    PrintText(kSign, y, InPutLine(3));
-    advance(1.5f);
-    PrintText(kSign, y, row.Field("Name"));
-    advance(5);
-    PrintText(kSign, y, InPutLine(1.5f));
-    advance(1.5f);
-    PrintText(kSign, y, "Date");
+    p.Advance(5);
+    p.Text(kLabel, "Employer:  ");
+    p.Text(kText, c.company.Field("Name1"));
+    p.Advance(1);
+    p.Text(kText, c.company.Field("Name2"));
+    p.Advance(10);
+    p.Text(kText, "I hereby elect to have my automobile benefit calculated pursuant");
+    p.Advance(1);
+    p.Text(kText, bFed ? "to Section 6(1)(k) of the Canadian Income Tax Act."
+                       : "to Section 41.1 of the Quebec Taxation Act.");
+    p.Advance(10);
+    p.Text(kSign, InPutLine(3));
+    p.Advance(1.5f);
+    p.Text(kSign, row.Field("Name"));
+    p.Advance(5);
+    p.Text(kSign, InPutLine(1.5f));
+    p.Advance(1.5f);
+    p.Text(kSign, "Date");
 
-    PrintObj().SetFontSize(10);
+    p.Size(10);
     PrintTextR(kRight, kFooter, "Veltrix");
     PrinterNewPage();
   });

@@ -14,16 +14,6 @@ constexpr float kProv = 0.5f, kDept = 0.9f, kFile = 1.5f, kVehicle = 2.8f;
 constexpr float kCost = 6.8f, kDays = 7.3f, kTotalKm = 7.9f, kPersonalKm = 8.4f;
 constexpr float kSBCReimb = 8.9f, kOpCostReimb = 9.4f, kActual = 9.9f;
 
-// The cost base of the standby charge, as the worksheet takes it.
-Money VehicleCost(const FieldSource& row, const FieldSource& company, bool bCurr) {
-  if (CIntX(row.Field("Salesperson")) != 0) {
-    if (bCurr) return CCurX(company.Field("AveCostCurr"));
-    const Money plan = CCurX(company.Field("AveCostPlan"));
-    return plan > Money() ? plan : CCurX(company.Field("AveCostCurr"));
-  }
-  return CCurX(row.Field("Cost")) + CCurX(row.Field("GST")) + CCurX(row.Field("PST"));
-}
-
 }  // namespace
 
 void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const CompanyReportContext& c) {
@@ -34,13 +24,7 @@ void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const Compan
     };
 
     auto heading = [&] {
-      p.Begin(0.3f);
-      p.Advance(0.5);
-      p.Size(12);
-      p.Bold(true);
-      p.TitleRow(" Employee and Vehicle List", bCurr);
-      p.Advance(1.5);
-      p.Rule();
+      p.Heading(0.3f, " Employee and Vehicle List", bCurr);
       p.Advance(1);
       p.Size(9);
       p.CompanyRows(kLeft);
@@ -90,7 +74,7 @@ void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const Compan
         PrintText(kFile, below, row.Field("FileNumber"));
       }
       p.Text(kVehicle, CStrX(row.Field("Description")));
-      p.TextR(kCost, FormatCur(VehicleCost(row, c.company, bCurr)));
+      p.TextR(kCost, FormatCur(CostBase(row, c.company, bCurr)));
       p.TextR(kDays, AsStored(year(row, "DaysAvailable")));
       p.TextR(kTotalKm, FormatCur(year(row, "TotalKm")));
       p.TextR(kPersonalKm, FormatCur(year(row, "PersonalKm")));

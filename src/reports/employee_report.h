@@ -29,13 +29,9 @@ void PrintElectionForm(const FieldSource& row, bool bFed, bool bCurr, const Comp
 namespace detail {
 // The page's own type: size 12, neither bold nor underlined, whatever the report before left.
 void StartPage();
-// The cost row of the vehicle block: a salesperson's is the company's average cost of the
-// year, anyone else's the vehicle's Cost.
-Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr);
 // "/ Month" for a leased vehicle paid monthly, "/ Period" for another lease, "" when owned.
 std::string PeriodSuffix(const FieldSource& row);
 bool IsLeased(const FieldSource& row);
-bool IsSalesperson(const FieldSource& row);
 }  // namespace detail
 
 }  // namespace vlx::reports

@@ -24,13 +24,7 @@ void PrintPayPeriodReport(const selection::ReportRows& rs, bool bCurr, const Com
     const bool anyQC = AnyQuebec(rs);
 
     auto heading = [&] {
-      p.Begin(0.5f);
-      p.Advance(0.5);
-      p.Size(12);
-      p.Bold(true);
-      p.TitleRow("Automobile Taxable Benefits Per Pay Period", bCurr);
-      p.Advance(1.5);
-      p.Rule();
+      p.Heading(0.5f, "Automobile Taxable Benefits Per Pay Period", bCurr);
       p.Advance(0.5);
       p.CompanyRows(kLeft);
       p.Size(9);

@@ -294,6 +294,13 @@ void PrintReports::SetOpt(int i, bool on) {
   if (g) g->setExclusive(true);
 }
 
+QuebecChoice PrintReports::QuebecChosen() const {
+  return opt[12]->isChecked()   ? QuebecChoice::QuebecOnly
+         : opt[11]->isChecked() ? QuebecChoice::FederalOnly
+         : opt[10]->isChecked() ? QuebecChoice::Both
+                                : QuebecChoice::FederalOnly;
+}
+
 void PrintReports::LoadChoices() {
   const bool detail = iReport == 2 || iReport == 3;
   if (detail) {
@@ -408,9 +415,8 @@ void PrintReports::ConfigureForm() {
           quebec = CompanyHasQuebecEmployee();
         fraQuebec->setEnabled(quebec);
         for (int i = 10; i <= 12; ++i) opt[std::size_t(i)]->setEnabled(quebec);
-        const bool any = opt[10]->isChecked() || opt[11]->isChecked() || opt[12]->isChecked();
-        if (quebec && !any) SetOpt(11, true);
-        if (!quebec && !opt[10]->isChecked() && !opt[11]->isChecked()) SetOpt(11, true);
+        const QuebecChoice configured = ConfiguredQuebec(QuebecChosen(), quebec);
+        SetOpt(configured == QuebecChoice::Both ? 10 : configured == QuebecChoice::FederalOnly ? 11 : 12, true);
       }
     } else {
       lblCompanyName->setText(Q(CStrX(db::rsCompany->Field("Name1"))));

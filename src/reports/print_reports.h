@@ -18,6 +18,7 @@ class QRadioButton;
 namespace vlx::reports {
 
 class PrintTarget;
+enum class QuebecChoice;
 
 class PrintReports : public QWidget {
   Q_OBJECT
@@ -72,6 +73,8 @@ class PrintReports : public QWidget {
   void SetOpt(int i, bool on);
   void opt_Click(int i);
   void chkYear_Click(int i);
+  // The Quebec buttons' choice; none checked is federal only, the button configuring checks.
+  QuebecChoice QuebecChosen() const;
   void LoadChoices();
   void SaveChoices();
   void EndSteps();
@@ -82,8 +85,5 @@ class PrintReports : public QWidget {
   bool validating_ = false;
   bool unloaded_ = false;
 };
-
-// The messages of the window and the run.
-inline constexpr const char* kNoMatch = "No employees with vehicles match the criteria you have selected.";
 
 }  // namespace vlx::reports

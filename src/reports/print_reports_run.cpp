@@ -76,10 +76,7 @@ void PrintReports::Run() {
   choices.iReport = iReport;
   choices.selection = SelectionChoices();
   for (std::size_t i = 0; i < choices.reports.size(); ++i) choices.reports[i] = chkReports[i]->isChecked();
-  choices.quebec = opt[12]->isChecked()   ? QuebecChoice::QuebecOnly
-                   : opt[11]->isChecked() ? QuebecChoice::FederalOnly
-                   : opt[10]->isChecked() ? QuebecChoice::Both
-                                          : QuebecChoice::FederalOnly;  // what configuring selects
+  choices.quebec = QuebecChosen();
   choices.blankForm = chkBlankForm->isChecked();
 
   const RunOutcome outcome = RunReports(*db::dbMain, scope, choices, PrintObj(), host);

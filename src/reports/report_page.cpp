@@ -9,10 +9,11 @@
 #include "common/functions.h"
 #include "common/locale.h"
 #include "database/shared_state.h"
+#include "reports/report_registry.h"
 
 namespace vlx::reports {
 
-void ReportPage::Begin(float topRule) {
+void ReportPage::Heading(float topRule, const std::string& title, bool bCurr) {
   if (!PrintObj().IsPreview()) {
     PrintObj().SetFontName("");
     PrintObj().SetFontName("Arial");
@@ -20,11 +21,13 @@ void ReportPage::Begin(float topRule) {
   ++page;
   y = topRule;
   Rule();
-}
-
-void ReportPage::TitleRow(const std::string& title, bool bCurr) const {
+  Advance(0.5f);
+  Size(12);
+  Bold(true);
   Text(left_, title);
   TextR(right_, TaxationYear(bCurr));
+  Advance(1.5f);
+  Rule();
 }
 
 void ReportPage::CompanyRows(float x) {
@@ -85,6 +88,20 @@ bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageE
   return true;
 }
 
+bool IsSalesperson(const FieldSource& row) { return CIntX(row.Field("Salesperson")) != 0; }
+
+Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr) {
+  if (!IsSalesperson(row)) return CCurX(row.Field("Cost"));
+  if (bCurr) return CCurX(company.Field("AveCostCurr"));
+  const Money plan = CCurX(company.Field("AveCostPlan"));
+  return plan > Money() ? plan : CCurX(company.Field("AveCostCurr"));
+}
+
+Money CostBase(const FieldSource& row, const FieldSource& company, bool bCurr) {
+  const Money cost = CostShown(row, company, bCurr);
+  return IsSalesperson(row) ? cost : cost + CCurX(row.Field("GST")) + CCurX(row.Field("PST"));
+}
+
 std::string TaxationYear(bool bCurr) { return bCurr ? "Taxation Year 1999" : "Taxation Year 2000"; }
 
 std::string AsStored(const FieldValue& v) {
@@ -121,6 +138,11 @@ CompanyReportContext CurrentCompanyContext() {
   const FieldSource* company = &kNoCompany;
   if (db::rsCompany && !db::rsCompany->Eof() && !db::rsCompany->BOF()) company = db::rsCompany.get();
   return {*company, Now()};
+}
+
+CompanyReportContext ContextOf(const ReportCall& call) {
+  CompanyReportContext c = CurrentCompanyContext();
+  return call.company ? CompanyReportContext{*call.company, c.printedAt} : c;
 }
 
 }  // namespace vlx::reports

@@ -1,7 +1,8 @@
 #pragma once
-// What the company reports share: the vertical position advanced in lines of the current
-// font, the page counter, the title block, the company totals, the footer and the cancel test
-// after each page.  Everything is drawn on PrintObj through the print primitives.
+// What the reports share: the vertical position advanced in lines of the current font, text
+// and rules on that row; for the company reports also the page counter, the title block, the
+// company totals, the footer and the cancel test after each page.  Everything is drawn on
+// PrintObj through the print primitives.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "selection/report_rows.h"
 
 namespace vlx::reports {
+
+struct ReportCall;
 
 class ReportPage {
  public:
@@ -29,17 +32,16 @@ class ReportPage {
   float Line(float lines = 1) const { return LineHt(lines); }
   void Advance(float lines) { y += LineHt(lines); }
 
-  void Text(float x, const std::string& text) const { PrintText(x, y, text); }
-  void TextR(float x, const std::string& text) const { PrintTextR(x, y, text); }
-  void TextC(float x, const std::string& text) const { PrintTextC(x, y, text); }
+  void Text(float x, const FieldValue& text) const { PrintText(x, y, text); }
+  void TextR(float x, const FieldValue& text) const { PrintTextR(x, y, text); }
+  void TextC(float x, const FieldValue& text) const { PrintTextC(x, y, text); }
   // The rule from the left margin to the right edge on the current row.
   void Rule() const { PrintStandardLine(left_, y, right_, y); }
 
-  // Starts a page: on the printer the face is set again, the page counter goes up, and the
-  // rule at the top of the page (at topRule) becomes the current row.
-  void Begin(float topRule);
-  // The report's title at the left margin and the taxation year at the right edge.
-  void TitleRow(const std::string& title, bool bCurr) const;
+  // Starts a page: on the printer the face is set again, the page counter goes up, a rule at
+  // topRule, then the title block in bold size 12: the report's title at the left margin and
+  // the taxation year at the right edge, with the rule under them as the current row.
+  void Heading(float topRule, const std::string& title, bool bCurr);
   // "Company:  " and Name1 at x; Name2, when not blank, one line lower under the name.
   void CompanyRows(float x);
   // A company total at x: a rule as wide as the sample half a line above the row, the amount
@@ -68,6 +70,17 @@ bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageE
                      const std::function<void(const selection::ReportRow&)>& addRow,
                      const std::function<void(const selection::ReportRow& last)>& printLine);
 
+// What a report of the call reads besides its rows: the call's company, else the current one,
+// and the time now.
+CompanyReportContext ContextOf(const ReportCall& call);
+bool IsSalesperson(const FieldSource& row);
+// The cost row of a vehicle: a salesperson's is the company's average cost of the year, anyone
+// else's the vehicle's Cost.
+Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr);
+// The cost base of the standby charge, as the worksheet takes it: a salesperson's is the
+// average cost alone, anyone else's the Cost with its GST/HST and PST.  Read as the reports
+// read (a missing value is 0), not as the worksheet does.
+Money CostBase(const FieldSource& row, const FieldSource& company, bool bCurr);
 // True when an employee of the rows is in Quebec.
 bool AnyQuebec(const selection::ReportRows& rs);
 // "Taxation Year 1999" or "Taxation Year 2000".

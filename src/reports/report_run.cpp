@@ -12,8 +12,6 @@
 namespace vlx::reports {
 namespace {
 
-constexpr const char* kNoMatchText = "No employees with vehicles match the criteria you have selected.";
-
 std::string CountMessage(std::int16_t count) {
   std::string text = "Not all employees with multiple vehicles qualify for combined vehicle reporting. ";
   text += count == 1 ? " One employee has" : " " + std::to_string(count) + " employees have";
@@ -44,7 +42,7 @@ RunOutcome RunReports(db::Database& db, const selection::Scope& scope, const Run
   std::optional<selection::ReportRows> rs = selection.SelectRecords();
   if (!rs) return RunOutcome::NotRun;  // reported by the selection
   if (rs->RecordCount() == 0) {
-    MsgBox(kNoMatchText, Buttons::OK, Icon::Information);
+    MsgBox(kNoMatch, Buttons::OK, Icon::Information);
     return RunOutcome::NotRun;
   }
   host.Started();
@@ -124,7 +122,7 @@ RunOutcome RunReports(db::Database& db, const selection::Scope& scope, const Run
     if (!rs) return RunOutcome::NotRun;
     if (rs->RecordCount() == 0) {
       // The reports already drawn are still ended.
-      MsgBox(kNoMatchText, Buttons::OK, Icon::Information);
+      MsgBox(kNoMatch, Buttons::OK, Icon::Information);
       if (!drawn) return RunOutcome::NoQuebecRows;
     } else {
       if (cur) call(ReportKind::Tax, true, true, false);

@@ -13,6 +13,9 @@
 
 namespace vlx::reports {
 
+// The run's message when the selection finds no row.
+inline constexpr const char* kNoMatch = "No employees with vehicles match the criteria you have selected.";
+
 enum class QuebecChoice { Both, FederalOnly, QuebecOnly };
 
 // Everything the window's choices decide.
@@ -57,7 +60,8 @@ RunOutcome RunReports(db::Database& db, const selection::Scope& scope, const Run
 // True when the company has a Quebec employee (the window enables the QST report and the
 // Quebec choices only then).
 bool HasQuebecEmployee(db::Database& db, std::int32_t companyNumber);
-// The Quebec choice as the window leaves it after configuring for `quebecInScope`.
+// The Quebec choice as configuring for `quebecInScope` leaves it: Quebec only falls back to
+// federal only when no Quebec employee is in scope.
 QuebecChoice ConfiguredQuebec(QuebecChoice chosen, bool quebecInScope);
 
 }  // namespace vlx::reports

@@ -22,15 +22,10 @@ void PrintTaxReport(const selection::ReportRows& rs, bool bCurr, bool bGST, cons
     ReportPage p(c, kLeft, kRight, kFooter);
 
     auto heading = [&] {
-      p.Begin(0.5f);
-      p.Advance(0.5);
-      p.Size(12);
-      p.Bold(true);
-      p.TitleRow(bGST ? "Net Remittable GST/HST Re. Automobile Taxable Benefits"
-                      : "Net Remittable QST Re. Automobile Taxable Benefits",
-                 bCurr);
-      p.Advance(1.5);
-      p.Rule();
+      p.Heading(0.5f,
+                bGST ? "Net Remittable GST/HST Re. Automobile Taxable Benefits"
+                     : "Net Remittable QST Re. Automobile Taxable Benefits",
+                bCurr);
       p.Advance(0.5);
       p.CompanyRows(kLeft);
       p.Size(8);

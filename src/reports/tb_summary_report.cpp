@@ -28,13 +28,7 @@ void PrintTBSummaryReport(const selection::ReportRows& rs, bool bCurr, const Com
     ReportPage p(c, kLeft, kRight, kFooter);
     const bool anyQC = AnyQuebec(rs);
     auto heading = [&] {
-      p.Begin(0.5f);
-      p.Advance(0.5f);
-      p.Size(12);
-      p.Bold(true);
-      p.TitleRow("Automobile Taxable Benefits Summary", bCurr);
-      p.Advance(1.5f);
-      p.Rule();
+      p.Heading(0.5f, "Automobile Taxable Benefits Summary", bCurr);
       p.Advance(1);
       p.CompanyRows(kLeft);
       p.Advance(1);

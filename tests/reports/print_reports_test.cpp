@@ -27,6 +27,7 @@
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
 #include "reports/report_registry.h"
+#include "reports/report_run.h"
 #include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"

@@ -28,6 +28,7 @@
 #include "reports/recording_target.h"
 #include "reports/report_cli.h"
 #include "reports/report_registry.h"
+#include "reports/report_run.h"
 #include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
@@ -340,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "no report was written"},
         Failing{"NoRowsInTheProvince",
                 {"report", "--company", "{acme}", "--reports", "summary", "--prov", "AB", "--pdf", "{out}"}, 1,
-                "No employees with vehicles match the criteria you have selected."},
+                kNoMatch},
         Failing{"UnknownOption", {"report", "--company", "{acme}", "--reports", "summary", "--fast", "--pdf", "{out}"}, 2,
                 "unknown argument '--fast'"},
         Failing{"UnknownReport", {"report", "--company", "{acme}", "--reports", "summary,cars", "--pdf", "{out}"}, 2,
