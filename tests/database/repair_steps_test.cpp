@@ -259,7 +259,7 @@ TEST_F(RepairSteps, ARefusedCompactionLeavesAnotherCopysWorkFile) {
   EXPECT_FALSE(CompactDb(path));
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_EQ(reporter.reports[0].title, "Functions.CompactDb");
-  EXPECT_EQ(FileBytes(WorkFilePath(path)), "being written");
+  EXPECT_EQ(ReadBytes(WorkFilePath(path)), "being written");
 }
 
 TEST_F(RepairSteps, TheCommandLineWritesTheStepsAndTheFinalText) {
