@@ -33,10 +33,6 @@ namespace {
 
 QPointer<Import> gInstance;
 
-int Px(double twips, bool x) {
-  return int(twips / (x ? shell::TwipsPerPixelX() : shell::TwipsPerPixelY()) + 0.5);
-}
-
 QFont WindowFont(bool bold) {
   QFont f("Arial");
   f.setPointSizeF(8.25);
@@ -102,7 +98,7 @@ Import::Import(QWidget* parent) : QDialog(parent) {
   auto* zero = new QVBoxLayout(fraZero);
   auto indented = [&](QWidget* w, double twips) {
     auto* row = new QHBoxLayout;
-    row->addSpacing(Px(twips, true));
+    row->addSpacing(shell::TwipsToPx(twips, true));
     row->addWidget(w, 1);
     zero->addLayout(row);
   };
@@ -119,7 +115,7 @@ Import::Import(QWidget* parent) : QDialog(parent) {
   filList = new QListWidget;
   filList->setObjectName("filList");
   filList->setEnabled(false);  // display only
-  filList->setMinimumSize(Px(2355, true), Px(2625 / 2.0, false));
+  filList->setMinimumSize(shell::TwipsToPx(2355, true), shell::TwipsToPx(2625 / 2.0, false));
 
   fraDirectory = new QGroupBox("Select Source Directory for Import");
   fraDirectory->setObjectName("fraDirectory");
@@ -130,7 +126,7 @@ Import::Import(QWidget* parent) : QDialog(parent) {
   dirList = new QListWidget;
   dirList->setObjectName("dirList");
   dirList->setFont(WindowFont(false));
-  dirList->setMinimumSize(Px(3180, true), Px(1440, false));
+  dirList->setMinimumSize(shell::TwipsToPx(3180, true), shell::TwipsToPx(1440, false));
   drvList = new QComboBox;
   drvList->setObjectName("drvList");
   drvList->setFont(WindowFont(false));
@@ -146,7 +142,7 @@ Import::Import(QWidget* parent) : QDialog(parent) {
   cmdCancel->setObjectName("cmdCancel");
   for (QPushButton* b : {cmdImport, cmdCancel}) {
     b->setAutoDefault(false);
-    b->setMinimumWidth(Px(1235, true));
+    b->setMinimumWidth(shell::TwipsToPx(1235, true));
   }
 
   auto* files = new QVBoxLayout;
@@ -209,7 +205,7 @@ void Import::Form_Load() {
     for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
       if (v.isValid()) drvList->addItem(v.rootPath(), v.rootPath());
     SetDirPath(txtDirectory->text());
-    QSize want(Px(6090, true), Px(5490, false));
+    QSize want(shell::TwipsToPx(6090, true), shell::TwipsToPx(5490, false));
     resize(want.expandedTo(sizeHint()));
     setFixedSize(size());
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());

@@ -16,8 +16,6 @@
 namespace vlx::shell {
 namespace {
 
-int Px(double twips, bool x) { return int(twips / (x ? TwipsPerPixelX() : TwipsPerPixelY()) + 0.5); }
-
 // An editor whose reload fails is closed.
 void ReloadOrClose(EditorKind kind) {
   EditorWindow* e = LoadedEditor(kind);
@@ -34,7 +32,7 @@ Picker::Picker(QWidget* owner, const QString& caption) : QDialog(owner) {
                  Qt::WindowCloseButtonHint);
   lstNames = new QListWidget;
   lstNames->setObjectName("lstNames");
-  lstNames->setMinimumSize(Px(4275, true), Px(2595, false));
+  lstNames->setMinimumSize(TwipsToPx(4275, true), TwipsToPx(2595, false));
   cmdSelect = new QPushButton("&Select");
   cmdSelect->setObjectName("cmdSelect");
   cmdCancel = new QPushButton("&Cancel");
@@ -55,7 +53,7 @@ Picker::Picker(QWidget* owner, const QString& caption) : QDialog(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lstNames);
   layout->addLayout(buttons);
-  resize(Px(4545, true), Px(3345, false));
+  resize(TwipsToPx(4545, true), TwipsToPx(3345, false));
 }
 
 void Picker::Run() {

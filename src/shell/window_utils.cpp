@@ -99,6 +99,10 @@ static double Dpi(bool x) {
 double TwipsPerPixelX() { return 1440.0 / Dpi(true); }
 double TwipsPerPixelY() { return 1440.0 / Dpi(false); }
 
+int TwipsToPx(double twips, bool horizontal) {
+  return int(twips / (horizontal ? TwipsPerPixelX() : TwipsPerPixelY()) + 0.5);
+}
+
 TwipsRect FixPositionRule(TwipsRect r, double screenWidth, double screenHeight,
                           std::optional<double> minHeight, std::optional<double> minWidth) {
   if (minHeight && r.height < *minHeight) r.height = *minHeight;

@@ -36,6 +36,8 @@ void SelectedText(QLineEdit* box);
 // Window positions are kept in 1/1440 inch.
 double TwipsPerPixelX();
 double TwipsPerPixelY();
+// A length in twips as whole pixels across (horizontal) or down.
+int TwipsToPx(double twips, bool horizontal);
 
 struct TwipsRect {
   double left = 0, top = 0, width = 0, height = 0;
