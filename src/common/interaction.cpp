@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <ostream>
 
 namespace vlx {
 namespace {
@@ -49,6 +50,24 @@ void SetPrompter(Prompter* prompter) { gPrompter = prompter; }
 Prompter& GetPrompter() { return gPrompter ? *gPrompter : gQuietPrompter; }
 void SetFailureReporter(FailureReporter* reporter) { gReporter = reporter; }
 FailureReporter& GetFailureReporter() { return gReporter ? *gReporter : gStderrReporter; }
+
+FailureCollector::FailureCollector(Hint hint) : hint_(std::move(hint)), previous_(&GetFailureReporter()) {
+  SetFailureReporter(this);
+}
+
+FailureCollector::~FailureCollector() { SetFailureReporter(previous_); }
+
+int FailureCollector::Report(const Failure& f, std::string_view title, std::string_view) {
+  std::string text = f.description();
+  if (hint_) text += hint_(f);
+  reports.push_back((title.empty() ? "" : std::string(title) + ": ") + text + " (" +
+                    std::to_string(f.number()) + ")");
+  return 0;
+}
+
+void FailureCollector::WriteTo(std::ostream& err) const {
+  for (const std::string& r : reports) err << "veltrix: " << r << "\n";
+}
 
 int ErrorMsg(const Failure& failure, std::string_view title, std::string_view message) {
   return GetFailureReporter().Report(failure, title, message);

@@ -2,10 +2,12 @@
 // The user and the failure report, seen from code that has no windows.  The shell installs
 // the Qt implementations; tests install scripted ones; without either, quiet defaults apply.
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "failure.h"
 
@@ -48,6 +50,28 @@ class FailureReporter {
   // Reports a failure under a "Module.Procedure" title.  Returns 0 (go on), 4 (repeat the
   // failing step) or 5 (skip it); may end the program.
   virtual int Report(const Failure& failure, std::string_view title, std::string_view message) = 0;
+};
+
+// Failures reported during a command-line run, kept to be shown together and to stop the run
+// rather than let it go on with a neutral value.  Installed as the failure reporter while it lives.
+class FailureCollector final : public FailureReporter {
+ public:
+  // Words added to a failure's description (what the user can do about it); empty for none.
+  using Hint = std::function<std::string(const Failure&)>;
+  explicit FailureCollector(Hint hint = {});
+  ~FailureCollector() override;
+  FailureCollector(const FailureCollector&) = delete;
+  FailureCollector& operator=(const FailureCollector&) = delete;
+
+  int Report(const Failure& failure, std::string_view title, std::string_view message) override;
+  // Each report as a line of its own, after "veltrix: ".
+  void WriteTo(std::ostream& err) const;
+
+  std::vector<std::string> reports;
+
+ private:
+  Hint hint_;
+  FailureReporter* previous_;
 };
 
 // Installed services; nullptr restores the default.

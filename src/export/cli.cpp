@@ -62,26 +62,6 @@ constexpr const char* kUsage =
     "       veltrix compact              compact the database\n"
     "       veltrix --help               show this text\n";
 
-// Failures reported while the export runs (the calculations report theirs under their own
-// titles and go on with 0), kept to be shown and to stop the export.
-class FailureCollector final : public FailureReporter {
- public:
-  FailureCollector() : previous_(&GetFailureReporter()) { SetFailureReporter(this); }
-  ~FailureCollector() override { SetFailureReporter(previous_); }
-  FailureCollector(const FailureCollector&) = delete;
-  FailureCollector& operator=(const FailureCollector&) = delete;
-
-  int Report(const Failure& f, std::string_view title, std::string_view) override {
-    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + f.description() + " (" +
-                      std::to_string(f.number()) + ")");
-    return 0;
-  }
-  std::vector<std::string> reports;
-
- private:
-  FailureReporter* previous_;
-};
-
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "veltrix: " << problem << "\n";
   err << kUsage;
@@ -136,7 +116,7 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     failures.Report(ToFailure(e), "", "");
   }
   if (!failures.reports.empty()) {
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     err << "veltrix: no benefits were written.\n";
     return 1;
   }

@@ -70,28 +70,14 @@ class CliPrompter final : public Prompter {
   Prompter* previous_;
 };
 
-// Failures reported anywhere during a command (a report, the selection, the PDF writer), kept
-// so that the command fails and leaves no file.
-class FailureCollector final : public FailureReporter {
- public:
-  FailureCollector() : previous_(&GetFailureReporter()) { SetFailureReporter(this); }
-  ~FailureCollector() override { SetFailureReporter(previous_); }
-  FailureCollector(const FailureCollector&) = delete;
-  FailureCollector& operator=(const FailureCollector&) = delete;
-
-  int Report(const Failure& f, std::string_view title, std::string_view) override {
-    std::string text = f.description();
-    if (f.number() == db::engine::kNotADatabase && text.find("Database Repair") == std::string::npos)
-      text += "  Run Database Repair in Veltrix (File menu).";
-    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + text + " (" +
-                      std::to_string(f.number()) + ")");
-    return 0;
-  }
-  std::vector<std::string> reports;
-
- private:
-  FailureReporter* previous_;
-};
+// Failures reported anywhere during a command (a report, the selection, the PDF writer) are
+// collected so that the command fails and leaves no file; a file that is not a database is
+// pointed at the window's repair.
+std::string RepairHint(const Failure& f) {
+  if (f.number() == db::engine::kNotADatabase && f.description().find("Database Repair") == std::string::npos)
+    return "  Run Database Repair in Veltrix (File menu).";
+  return {};
+}
 
 struct Options {
   std::optional<std::int32_t> company;  // nullopt: all
@@ -309,7 +295,7 @@ void ReadSettings(const std::string& databasePath) {
 }
 
 int Companies(const std::string& databasePath, std::ostream& out, std::ostream& err) {
-  FailureCollector failures;
+  FailureCollector failures(RepairHint);
   std::ostringstream text;
   try {
     auto db = exporting::OpenForReading(databasePath);
@@ -320,7 +306,7 @@ int Companies(const std::string& databasePath, std::ostream& out, std::ostream& 
     failures.Report(ToFailure(e), "", "");
   }
   if (!failures.reports.empty()) {
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     return 1;
   }
   out << text.str() << std::flush;
@@ -331,11 +317,11 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
   auto app = MakeApplication();
   RegisterCompanyReports();
   RegisterEmployeeReports();
-  FailureCollector failures;
+  FailureCollector failures(RepairHint);
   CliPrompter prompter(err);
   auto fail = [&](const std::string& why) {
     if (!why.empty()) err << "veltrix: " << why << "\n";
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     err << "veltrix: no report was written.\n";
     return 1;
   };
@@ -498,7 +484,7 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     return Report(o, databasePath, err);
   }
   // The benefit export, with the rates the window would use.
-  FailureCollector failures;
+  FailureCollector failures(RepairHint);
   CliPrompter prompter(err);
   try {
     ReadSettings(databasePath);
@@ -506,7 +492,7 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     failures.Report(ToFailure(e), "", "");
   }
   if (!failures.reports.empty()) {
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     return 1;
   }
   return exporting::RunCommandLine(args, databasePath, out, err);

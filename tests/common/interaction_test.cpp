@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "common/interaction.h"
 #include "support/scripted.h"
 
@@ -52,6 +54,23 @@ TEST(Interaction, EndingTheProgramIsNotSwallowedByATrap) {
   ScriptedPrompter prompter;
   EXPECT_THROW(Guard("X.Y", [&] { GetPrompter().EndProgram(0); return 0; }), ProgramEnded);
   EXPECT_TRUE(prompter.ended);
+}
+
+TEST(Interaction, FailureCollectorKeepsReportsWhileInstalledAndWritesThemAsLines) {
+  RecordingReporter outer;
+  {
+    FailureCollector failures([](const Failure& f) { return f.number() == 3049 ? std::string("  Hint.") : ""; });
+    EXPECT_EQ(&GetFailureReporter(), &failures);
+    EXPECT_EQ(ErrorMsg(Failure(3021, "No current record."), "Company.Find", "ignored"), 0);
+    ErrorMsg(Failure(3049, "Damaged."));
+    EXPECT_EQ(failures.reports,
+              (std::vector<std::string>{"Company.Find: No current record. (3021)", "Damaged.  Hint. (3049)"}));
+    std::ostringstream err;
+    failures.WriteTo(err);
+    EXPECT_EQ(err.str(), "veltrix: Company.Find: No current record. (3021)\nveltrix: Damaged.  Hint. (3049)\n");
+  }
+  EXPECT_EQ(&GetFailureReporter(), &outer) << "the reporter before it is back";
+  EXPECT_TRUE(outer.reports.empty());
 }
 
 }  // namespace
