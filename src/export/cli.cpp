@@ -62,17 +62,22 @@ constexpr const char* kUsage =
     "       veltrix compact              compact the database\n"
     "       veltrix --help               show this text\n";
 
+}  // namespace
+
+bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
+
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "veltrix: " << problem << "\n";
   err << kUsage;
   return 2;
 }
 
-}  // namespace
-
-bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
-
-std::string_view UsageText() { return kUsage; }
+std::optional<std::int32_t> ParseNumber(std::string_view text) {
+  std::int32_t n = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
+  return n;
+}
 
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err) {
@@ -86,11 +91,8 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
       return Usage(err, a + " needs a value");
     if (a == "--company") {
       const std::string& v = args[++i];
-      std::int32_t n = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (ec != std::errc() || p != v.data() + v.size())
-        return Usage(err, "--company takes a company number, not '" + v + "'");
-      company = n;
+      company = ParseNumber(v);
+      if (!company) return Usage(err, "--company takes a company number, not '" + v + "'");
     } else if (a == "--format") {
       format = args[++i];
       if (format != "json" && format != "csv")

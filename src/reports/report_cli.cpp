@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QString>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -38,12 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 
 PrintTarget* gOverride = nullptr;
-
-int Usage(std::ostream& err, const std::string& problem) {
-  if (!problem.empty()) err << "veltrix: " << problem << "\n";
-  err << exporting::UsageText();
-  return 2;
-}
 
 // Messages of the run go to standard error; questions take their default answer.
 class CliPrompter final : public Prompter {
@@ -86,13 +79,6 @@ struct Options {
   std::string pdf, outDir;
 };
 
-std::optional<std::int32_t> Number(const std::string& v) {
-  std::int32_t n = 0;
-  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
-  return n;
-}
-
 // Reads the arguments of "report"; an empty text when they are good, else the problem.
 std::string ParseReport(const std::vector<std::string>& args, Options& o) {
   bool companyGiven = false, detail = false, entry = false, reportsGiven = false;
@@ -112,7 +98,7 @@ std::string ParseReport(const std::vector<std::string>& args, Options& o) {
     if (a == "--company") {
       companyGiven = true;
       if (*v == "all") o.company.reset();
-      else if (auto n = Number(*v)) o.company = *n;
+      else if (auto n = exporting::ParseNumber(*v)) o.company = *n;
       else return "--company takes a company number or 'all', not '" + *v + "'";
     } else if (a == "--year") {
       if (*v != "1999" && *v != "2000") return "--year is 1999 or 2000, not '" + *v + "'";
@@ -135,7 +121,7 @@ std::string ParseReport(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--entry-form") {
       entry = true;
     } else if (a == "--employee") {
-      auto n = Number(*v);
+      auto n = exporting::ParseNumber(*v);
       if (!n) return "--employee takes an employee number, not '" + *v + "'";
       o.employee = *n;
     } else if (a == "--quebec") {
@@ -460,8 +446,6 @@ std::string CompanyFileName(const std::string& fileNumber, const std::string& na
   return safe + ".pdf";
 }
 
-bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
-
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err) {
   if (args.empty() || (args[0] != "companies" && args[0] != "report" && args[0] != "benefits"))
@@ -474,13 +458,13 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
   } restore;
   SetSettingsStore(&settings);
   if (args[0] == "companies") {
-    if (args.size() > 1) return Usage(err, "companies takes no argument");
+    if (args.size() > 1) return exporting::Usage(err, "companies takes no argument");
     return Companies(databasePath, out, err);
   }
   if (args[0] == "report") {
     Options o;
     calc::ProvSetup();
-    if (std::string problem = ParseReport(args, o); !problem.empty()) return Usage(err, problem);
+    if (std::string problem = ParseReport(args, o); !problem.empty()) return exporting::Usage(err, problem);
     return Report(o, databasePath, err);
   }
   // The benefit export, with the rates the window would use.
