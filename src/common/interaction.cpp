@@ -51,11 +51,26 @@ Prompter& GetPrompter() { return gPrompter ? *gPrompter : gQuietPrompter; }
 void SetFailureReporter(FailureReporter* reporter) { gReporter = reporter; }
 FailureReporter& GetFailureReporter() { return gReporter ? *gReporter : gStderrReporter; }
 
-FailureCollector::FailureCollector(Hint hint) : hint_(std::move(hint)), previous_(&GetFailureReporter()) {
-  SetFailureReporter(this);
+ScopedInteraction::ScopedInteraction(Prompter* prompter, FailureReporter* reporter)
+    : prompter_(prompter), reporter_(reporter), previousPrompter_(gPrompter), previousReporter_(gReporter) {
+  if (prompter_) SetPrompter(prompter);
+  if (reporter_) SetFailureReporter(reporter);
 }
 
-FailureCollector::~FailureCollector() { SetFailureReporter(previous_); }
+ScopedInteraction::~ScopedInteraction() {
+  if (prompter_) SetPrompter(previousPrompter_);
+  if (reporter_) SetFailureReporter(previousReporter_);
+}
+
+StreamPrompter::StreamPrompter(std::ostream& out, Lead lead, AnswerRule answer)
+    : out_(out), lead_(std::move(lead)), answer_(std::move(answer)) {}
+
+Answer StreamPrompter::Show(const MessageRequest& r) {
+  out_ << (lead_ ? lead_(r) : std::string()) << r.text << "\n";
+  return answer_(r);
+}
+
+void StreamPrompter::EndProgram(int exitCode) { throw ProgramEnded{exitCode}; }
 
 int FailureCollector::Report(const Failure& f, std::string_view title, std::string_view) {
   std::string text = f.description();

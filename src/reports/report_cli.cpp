@@ -38,30 +38,15 @@ namespace fs = std::filesystem;
 
 PrintTarget* gOverride = nullptr;
 
-// Messages of the run go to standard error; questions take their default answer.
-class CliPrompter final : public Prompter {
- public:
-  explicit CliPrompter(std::ostream& err) : err_(err), previous_(&GetPrompter()) { SetPrompter(this); }
-  ~CliPrompter() override { SetPrompter(previous_); }
-  CliPrompter(const CliPrompter&) = delete;
-  CliPrompter& operator=(const CliPrompter&) = delete;
+// Messages of a run go to standard error after the company being printed, if any; questions
+// are answered Yes.
+StreamPrompter::Lead CompanyLead(const std::string& company) {
+  return [&company](const MessageRequest&) { return "veltrix: " + (company.empty() ? "" : company + ": "); };
+}
 
-  Answer Show(const MessageRequest& r) override {
-    err_ << "veltrix: " << (context.empty() ? "" : context + ": ") << r.text << "\n";
-    messages.push_back(r.text);
-    return r.buttons == Buttons::YesNo || r.buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
-  }
-  std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
-  void Beep() override {}
-  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
-
-  std::string context;  // the company being printed
-  std::vector<std::string> messages;
-
- private:
-  std::ostream& err_;
-  Prompter* previous_;
-};
+Answer AnswerYes(const MessageRequest& r) {
+  return r.buttons == Buttons::YesNo || r.buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
+}
 
 // Failures reported anywhere during a command (a report, the selection, the PDF writer) are
 // collected so that the command fails and leaves no file; a file that is not a database is
@@ -304,7 +289,9 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
   RegisterCompanyReports();
   RegisterEmployeeReports();
   FailureCollector failures(RepairHint);
-  CliPrompter prompter(err);
+  std::string context;  // the company being printed
+  StreamPrompter prompter(err, CompanyLead(context), AnswerYes);
+  ScopedInteraction installed(&prompter, nullptr);
   auto fail = [&](const std::string& why) {
     if (!why.empty()) err << "veltrix: " << why << "\n";
     failures.WriteTo(err);
@@ -340,7 +327,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
 
   struct CliHost final : RunHost {} host;
   for (const CompanyInfo& info : companies) {
-    prompter.context = info.fileNumber.empty() ? info.name : info.fileNumber + " " + info.name;
+    context = info.fileNumber.empty() ? info.name : info.fileNumber + " " + info.name;
     std::unique_ptr<PdfFile> own;
     fs::path ownPath;
     if (!single) {
@@ -372,7 +359,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
       if (run.iReport == 1 && !quebecInScope) run.reports[4] = false;
       if (run.iReport == 2) run.quebec = ConfiguredQuebec(run.quebec, quebecInScope);
       if (run.iReport == 1 && std::none_of(run.reports.begin(), run.reports.end(), [](bool b) { return b; })) {
-        err << "veltrix: " << prompter.context << ": has no Quebec employee; no QST report.\n";
+        err << "veltrix: " << context << ": has no Quebec employee; no QST report.\n";
       } else {
         const selection::Scope scope{info.number, o.employee.value_or(0), &company};
         PrintTarget& target = gOverride ? *gOverride : file.Target();
@@ -469,7 +456,8 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
   }
   // The benefit export, with the rates the window would use.
   FailureCollector failures(RepairHint);
-  CliPrompter prompter(err);
+  StreamPrompter prompter(err, [](const MessageRequest&) { return std::string("veltrix: "); }, AnswerYes);
+  ScopedInteraction installed(&prompter, nullptr);
   try {
     ReadSettings(databasePath);
   } catch (const std::exception& e) {

@@ -73,5 +73,43 @@ TEST(Interaction, FailureCollectorKeepsReportsWhileInstalledAndWritesThemAsLines
   EXPECT_TRUE(outer.reports.empty());
 }
 
+TEST(Interaction, StreamPrompterWritesEachBoxAsALineAndAnswersByItsRule) {
+  std::ostringstream out;
+  StreamPrompter prompter(out, [](const MessageRequest& r) { return "run: " + r.title + ": "; },
+                          [](const MessageRequest& r) { return r.defaultButton == 1 ? Answer::No : Answer::Yes; });
+  ScopedInteraction installed(&prompter, nullptr);
+  EXPECT_TRUE(Confirm("Go on?"));
+  EXPECT_FALSE(ConfirmNo("Delete?", "Careful"));
+  EXPECT_EQ(out.str(), "run: Veltrix (1999): Go on?\nrun: Careful: Delete?\n");
+  EXPECT_EQ(prompter.Input({"Name", "", ""}), std::nullopt);
+  EXPECT_THROW(prompter.EndProgram(3), ProgramEnded);
+
+  std::ostringstream bare;
+  StreamPrompter noLead(bare, nullptr, [](const MessageRequest&) { return Answer::OK; });
+  noLead.Show({"Done.", "Title"});
+  EXPECT_EQ(bare.str(), "Done.\n");
+}
+
+TEST(Interaction, ScopedInteractionPutsBackWhatWasInstalledBefore) {
+  ScriptedPrompter outerPrompter;
+  RecordingReporter outerReporter;
+  std::ostringstream out;
+  StreamPrompter prompter(out, nullptr, [](const MessageRequest&) { return Answer::OK; });
+  FailureCollector collector;  // installed, and then set aside by the scope below
+  {
+    ScopedInteraction installed(&prompter, &outerReporter);
+    EXPECT_EQ(&GetPrompter(), &prompter);
+    EXPECT_EQ(&GetFailureReporter(), &outerReporter);
+    {
+      ScopedInteraction promptOnly(&outerPrompter, nullptr);
+      EXPECT_EQ(&GetPrompter(), &outerPrompter);
+      EXPECT_EQ(&GetFailureReporter(), &outerReporter) << "left as it was";
+    }
+    EXPECT_EQ(&GetPrompter(), &prompter);
+  }
+  EXPECT_EQ(&GetPrompter(), &outerPrompter);
+  EXPECT_EQ(&GetFailureReporter(), &collector);
+}
+
 }  // namespace
 }  // namespace vlx

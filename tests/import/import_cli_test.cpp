@@ -5,6 +5,7 @@
 
 #include "import/import_cli.h"
 #include "import_fixture.h"
+#include "support/scripted.h"
 
 namespace vlx::import::test {
 namespace {
@@ -92,6 +93,15 @@ TEST_F(CliFixture, CreatesTheDatabaseWhenMissing) {
   vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
   EXPECT_EQ(Run({dos.path()}), 0) << err.str();
   EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "3");
+}
+
+TEST_F(CliFixture, PutsBackThePrompterAndReporterInstalledBefore) {
+  vlx::test::ScriptedPrompter prompter;
+  vlx::test::RecordingReporter reporter;
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
+  EXPECT_EQ(Run({dos.path()}), 0) << err.str();
+  EXPECT_EQ(&GetPrompter(), &prompter);
+  EXPECT_EQ(&GetFailureReporter(), &reporter);
 }
 
 }  // namespace
