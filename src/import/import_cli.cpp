@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/interaction.h"
+#include "database/file_check.h"
 #include "database/table_setup.h"
 #include "import/dos_import.h"
 
@@ -137,6 +138,9 @@ int RunImportCommand(const std::vector<std::string>& args, const std::string& da
     try {
       if (!IsFile(databasePath)) db::Database::Create(databasePath);
       db = db::Database::Open(databasePath, db::Database::Access::Shared);
+      // As the window opens it: nothing of a file that is not safe to read runs, not even the
+      // table set-up.
+      db::VerifyOpenedFile(*db);
       db::TblSetupAll(*db);
     } catch (const Failure& f) {
       err << "veltrix import: " << f.description() << " (" << f.number() << ")\nNothing was imported.\n";
