@@ -130,8 +130,11 @@ std::string ParseReport(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--prov") {
       const std::string code = UpperCase(*v);
       const auto& list = calc::ProvinceList();
-      if (std::find(list.begin(), list.end(), code) == list.end())
-        return "--prov takes a province code (AB, BC, MB, NB, NF, NS, NT, ON, PE, QC, SK, YT), not '" + *v + "'";
+      if (std::find(list.begin(), list.end(), code) == list.end()) {
+        std::string codes;
+        for (const std::string& p : list) codes += (codes.empty() ? "" : ", ") + p;
+        return "--prov takes a province code (" + codes + "), not '" + *v + "'";
+      }
       c.selectProvince = true;
       c.province = code;
     } else if (a == "--dept") {
