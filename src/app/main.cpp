@@ -11,6 +11,7 @@
 #include "database/repair_cli.h"
 #include "database/shared_state.h"
 #include "editors/editors.h"
+#include "export/cli.h"
 #include "import/import_cli.h"
 #include "import/import_window.h"
 #include "reports/company_report.h"
@@ -28,7 +29,7 @@
 int main(int argc, char** argv) {
   // With arguments the program answers on the command line, without a display.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (vlx::reports::IsCommandLine(args)) {
+  if (vlx::exporting::IsCommandLine(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
     if (vlx::import::IsImportCommand(args)) return vlx::import::RunImportCommand(args, db, std::cout, std::cerr);
     if (vlx::db::IsMaintenanceCommand(args)) return vlx::db::RunMaintenance(args, db, std::cerr);

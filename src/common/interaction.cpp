@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <ostream>
 
 namespace vlx {
 namespace {
@@ -49,6 +50,39 @@ void SetPrompter(Prompter* prompter) { gPrompter = prompter; }
 Prompter& GetPrompter() { return gPrompter ? *gPrompter : gQuietPrompter; }
 void SetFailureReporter(FailureReporter* reporter) { gReporter = reporter; }
 FailureReporter& GetFailureReporter() { return gReporter ? *gReporter : gStderrReporter; }
+
+ScopedInteraction::ScopedInteraction(Prompter* prompter, FailureReporter* reporter)
+    : prompter_(prompter), reporter_(reporter), previousPrompter_(gPrompter), previousReporter_(gReporter) {
+  if (prompter_) SetPrompter(prompter);
+  if (reporter_) SetFailureReporter(reporter);
+}
+
+ScopedInteraction::~ScopedInteraction() {
+  if (prompter_) SetPrompter(previousPrompter_);
+  if (reporter_) SetFailureReporter(previousReporter_);
+}
+
+StreamPrompter::StreamPrompter(std::ostream& out, Lead lead, AnswerRule answer)
+    : out_(out), lead_(std::move(lead)), answer_(std::move(answer)) {}
+
+Answer StreamPrompter::Show(const MessageRequest& r) {
+  out_ << (lead_ ? lead_(r) : std::string()) << r.text << "\n";
+  return answer_(r);
+}
+
+void StreamPrompter::EndProgram(int exitCode) { throw ProgramEnded{exitCode}; }
+
+int FailureCollector::Report(const Failure& f, std::string_view title, std::string_view) {
+  std::string text = f.description();
+  if (hint_) text += hint_(f);
+  reports.push_back((title.empty() ? "" : std::string(title) + ": ") + text + " (" +
+                    std::to_string(f.number()) + ")");
+  return 0;
+}
+
+void FailureCollector::WriteTo(std::ostream& err) const {
+  for (const std::string& r : reports) err << "veltrix: " << r << "\n";
+}
 
 int ErrorMsg(const Failure& failure, std::string_view title, std::string_view message) {
   return GetFailureReporter().Report(failure, title, message);

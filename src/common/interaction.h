@@ -2,10 +2,12 @@
 // The user and the failure report, seen from code that has no windows.  The shell installs
 // the Qt implementations; tests install scripted ones; without either, quiet defaults apply.
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "failure.h"
 
@@ -48,6 +50,63 @@ class FailureReporter {
   // Reports a failure under a "Module.Procedure" title.  Returns 0 (go on), 4 (repeat the
   // failing step) or 5 (skip it); may end the program.
   virtual int Report(const Failure& failure, std::string_view title, std::string_view message) = 0;
+};
+
+// Installs a prompter and a failure reporter (nullptr: leaves that one as it is) for a scope and
+// puts back the ones installed before.
+class ScopedInteraction {
+ public:
+  ScopedInteraction(Prompter* prompter, FailureReporter* reporter);
+  ~ScopedInteraction();
+  ScopedInteraction(const ScopedInteraction&) = delete;
+  ScopedInteraction& operator=(const ScopedInteraction&) = delete;
+
+ private:
+  bool prompter_, reporter_;
+  Prompter* previousPrompter_;
+  FailureReporter* previousReporter_;
+};
+
+// Message boxes as lines on a stream, for the command line: nobody can type an answer, and
+// ending the program throws ProgramEnded so that the command still returns its status.
+class StreamPrompter final : public Prompter {
+ public:
+  // What goes before a box's text on its line (empty function: nothing).
+  using Lead = std::function<std::string(const MessageRequest&)>;
+  // The answer a box gets.
+  using AnswerRule = std::function<Answer(const MessageRequest&)>;
+  StreamPrompter(std::ostream& out, Lead lead, AnswerRule answer);
+
+  Answer Show(const MessageRequest& request) override;
+  std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
+  void Beep() override {}
+  [[noreturn]] void EndProgram(int exitCode) override;
+
+ private:
+  std::ostream& out_;
+  Lead lead_;
+  AnswerRule answer_;
+};
+
+// Failures reported during a command-line run, kept to be shown together and to stop the run
+// rather than let it go on with a neutral value.  Installed as the failure reporter while it lives.
+class FailureCollector final : public FailureReporter {
+ public:
+  // Words added to a failure's description (what the user can do about it); empty for none.
+  using Hint = std::function<std::string(const Failure&)>;
+  explicit FailureCollector(Hint hint = {}) : hint_(std::move(hint)) {}
+  FailureCollector(const FailureCollector&) = delete;
+  FailureCollector& operator=(const FailureCollector&) = delete;
+
+  int Report(const Failure& failure, std::string_view title, std::string_view message) override;
+  // Each report as a line of its own, after "veltrix: ".
+  void WriteTo(std::ostream& err) const;
+
+  std::vector<std::string> reports;
+
+ private:
+  Hint hint_;
+  ScopedInteraction installed_{nullptr, this};
 };
 
 // Installed services; nullptr restores the default.

@@ -9,26 +9,15 @@ namespace {
 
 // Boxes become lines on standard error; questions get the careful answer (No), since no one is
 // there to answer them.
-class StreamPrompter : public Prompter {
- public:
-  explicit StreamPrompter(std::ostream& err) : err_(err) {}
-  Answer Show(const MessageRequest& r) override {
-    err_ << r.text << "\n";
-    switch (r.buttons) {
-      case Buttons::YesNo: case Buttons::YesNoCancel: return Answer::No;
-      case Buttons::OKCancel: return Answer::OK;
-      case Buttons::AbortRetryIgnore: return Answer::Abort;
-      case Buttons::RetryCancel: return Answer::Cancel;
-      default: return Answer::OK;
-    }
+Answer CarefulAnswer(const MessageRequest& r) {
+  switch (r.buttons) {
+    case Buttons::YesNo: case Buttons::YesNoCancel: return Answer::No;
+    case Buttons::OKCancel: return Answer::OK;
+    case Buttons::AbortRetryIgnore: return Answer::Abort;
+    case Buttons::RetryCancel: return Answer::Cancel;
+    default: return Answer::OK;
   }
-  std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
-  void Beep() override {}
-  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
-
- private:
-  std::ostream& err_;
-};
+}
 
 class StreamReporter : public FailureReporter {
  public:
@@ -57,23 +46,6 @@ class StreamView : public RepairView {
   std::ostream& err_;
 };
 
-// Installs the stream services for the run and restores the previous ones afterwards.
-struct StreamServices {
-  StreamServices(std::ostream& err)
-      : prompter(err), reporter(err), oldPrompter(&GetPrompter()), oldReporter(&GetFailureReporter()) {
-    SetPrompter(&prompter);
-    SetFailureReporter(&reporter);
-  }
-  ~StreamServices() {
-    SetPrompter(oldPrompter);
-    SetFailureReporter(oldReporter);
-  }
-  StreamPrompter prompter;
-  StreamReporter reporter;
-  Prompter* oldPrompter;
-  FailureReporter* oldReporter;
-};
-
 }  // namespace
 
 bool IsMaintenanceCommand(const std::vector<std::string>& args) {
@@ -88,7 +60,9 @@ int RunMaintenance(const std::vector<std::string>& args, const std::string& data
         << "       veltrix compact    compact the database\n";
     return 2;
   }
-  StreamServices services(err);
+  StreamPrompter prompter(err, nullptr, CarefulAnswer);
+  StreamReporter reporter(err);
+  ScopedInteraction installed(&prompter, &reporter);
   try {
     if (args[0] == "compact") {
       err << "Compacting database\n";

@@ -62,25 +62,9 @@ constexpr const char* kUsage =
     "       veltrix compact              compact the database\n"
     "       veltrix --help               show this text\n";
 
-// Failures reported while the export runs (the calculations report theirs under their own
-// titles and go on with 0), kept to be shown and to stop the export.
-class FailureCollector final : public FailureReporter {
- public:
-  FailureCollector() : previous_(&GetFailureReporter()) { SetFailureReporter(this); }
-  ~FailureCollector() override { SetFailureReporter(previous_); }
-  FailureCollector(const FailureCollector&) = delete;
-  FailureCollector& operator=(const FailureCollector&) = delete;
+}  // namespace
 
-  int Report(const Failure& f, std::string_view title, std::string_view) override {
-    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + f.description() + " (" +
-                      std::to_string(f.number()) + ")");
-    return 0;
-  }
-  std::vector<std::string> reports;
-
- private:
-  FailureReporter* previous_;
-};
+bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
 
 int Usage(std::ostream& err, const std::string& problem) {
   if (!problem.empty()) err << "veltrix: " << problem << "\n";
@@ -88,11 +72,12 @@ int Usage(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
-}  // namespace
-
-bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
-
-std::string_view UsageText() { return kUsage; }
+std::optional<std::int32_t> ParseNumber(std::string_view text) {
+  std::int32_t n = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (ec != std::errc() || p != text.data() + text.size()) return std::nullopt;
+  return n;
+}
 
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err) {
@@ -106,11 +91,8 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
       return Usage(err, a + " needs a value");
     if (a == "--company") {
       const std::string& v = args[++i];
-      std::int32_t n = 0;
-      auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (ec != std::errc() || p != v.data() + v.size())
-        return Usage(err, "--company takes a company number, not '" + v + "'");
-      company = n;
+      company = ParseNumber(v);
+      if (!company) return Usage(err, "--company takes a company number, not '" + v + "'");
     } else if (a == "--format") {
       format = args[++i];
       if (format != "json" && format != "csv")
@@ -136,7 +118,7 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     failures.Report(ToFailure(e), "", "");
   }
   if (!failures.reports.empty()) {
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     err << "veltrix: no benefits were written.\n";
     return 1;
   }

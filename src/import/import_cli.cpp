@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/interaction.h"
+#include "database/file_check.h"
 #include "database/table_setup.h"
 #include "import/dos_import.h"
 
@@ -21,26 +22,19 @@ int Usage(std::ostream& err, const std::string& problem) {
   return 2;
 }
 
-// Message boxes as lines of text; questions take their default answer.
-class TextPrompter final : public Prompter {
- public:
-  explicit TextPrompter(std::ostream& err) : err_(err) {}
-  vlx::Answer Show(const MessageRequest& r) override {
-    err_ << "veltrix import: " << (r.title.empty() ? "" : r.title + ": ") << r.text << "\n";
-    switch (r.buttons) {
-      case Buttons::YesNo:
-      case Buttons::YesNoCancel: return r.defaultButton == 0 ? vlx::Answer::Yes : vlx::Answer::No;
-      case Buttons::OKCancel: return r.defaultButton == 0 ? vlx::Answer::OK : vlx::Answer::Cancel;
-      default: return vlx::Answer::OK;
-    }
-  }
-  std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
-  void Beep() override {}
-  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
+// Message boxes as lines of text under their titles; questions take their default answer.
+std::string BoxLead(const MessageRequest& r) {
+  return "veltrix import: " + (r.title.empty() ? "" : r.title + ": ");
+}
 
- private:
-  std::ostream& err_;
-};
+vlx::Answer DefaultAnswer(const MessageRequest& r) {
+  switch (r.buttons) {
+    case Buttons::YesNo:
+    case Buttons::YesNoCancel: return r.defaultButton == 0 ? vlx::Answer::Yes : vlx::Answer::No;
+    case Buttons::OKCancel: return r.defaultButton == 0 ? vlx::Answer::OK : vlx::Answer::Cancel;
+    default: return vlx::Answer::OK;
+  }
+}
 
 class TextReporter final : public FailureReporter {
  public:
@@ -70,17 +64,6 @@ class TextEvents final : public ImportEvents {
 
  private:
   std::ostream& err_;
-};
-
-struct Installed {
-  Installed(Prompter* p, FailureReporter* r) {
-    SetPrompter(p);
-    SetFailureReporter(r);
-  }
-  ~Installed() {
-    SetPrompter(nullptr);
-    SetFailureReporter(nullptr);
-  }
 };
 
 bool IsFolder(const std::string& path) {
@@ -132,9 +115,9 @@ int RunImportCommand(const std::vector<std::string>& args, const std::string& da
     return Usage(err, "You must select or enter a directory name.");
   if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
 
-  TextPrompter prompter(err);
+  StreamPrompter prompter(err, BoxLead, DefaultAnswer);
   TextReporter reporter(err);
-  Installed installed(&prompter, &reporter);
+  ScopedInteraction installed(&prompter, &reporter);
   try {
     if (!IsFolder(folder)) {
       err << "veltrix import: Path not found: " << folder << "\n";
@@ -155,6 +138,9 @@ int RunImportCommand(const std::vector<std::string>& args, const std::string& da
     try {
       if (!IsFile(databasePath)) db::Database::Create(databasePath);
       db = db::Database::Open(databasePath, db::Database::Access::Shared);
+      // As the window opens it: nothing of a file that is not safe to read runs, not even the
+      // table set-up.
+      db::VerifyOpenedFile(*db);
       db::TblSetupAll(*db);
     } catch (const Failure& f) {
       err << "veltrix import: " << f.description() << " (" << f.number() << ")\nNothing was imported.\n";

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QString>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -39,59 +38,24 @@ namespace fs = std::filesystem;
 
 PrintTarget* gOverride = nullptr;
 
-int Usage(std::ostream& err, const std::string& problem) {
-  if (!problem.empty()) err << "veltrix: " << problem << "\n";
-  err << exporting::UsageText();
-  return 2;
+// Messages of a run go to standard error after the company being printed, if any; questions
+// are answered Yes.
+StreamPrompter::Lead CompanyLead(const std::string& company) {
+  return [&company](const MessageRequest&) { return "veltrix: " + (company.empty() ? "" : company + ": "); };
 }
 
-// Messages of the run go to standard error; questions take their default answer.
-class CliPrompter final : public Prompter {
- public:
-  explicit CliPrompter(std::ostream& err) : err_(err), previous_(&GetPrompter()) { SetPrompter(this); }
-  ~CliPrompter() override { SetPrompter(previous_); }
-  CliPrompter(const CliPrompter&) = delete;
-  CliPrompter& operator=(const CliPrompter&) = delete;
+Answer AnswerYes(const MessageRequest& r) {
+  return r.buttons == Buttons::YesNo || r.buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
+}
 
-  Answer Show(const MessageRequest& r) override {
-    err_ << "veltrix: " << (context.empty() ? "" : context + ": ") << r.text << "\n";
-    messages.push_back(r.text);
-    return r.buttons == Buttons::YesNo || r.buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::OK;
-  }
-  std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
-  void Beep() override {}
-  [[noreturn]] void EndProgram(int exitCode) override { throw ProgramEnded{exitCode}; }
-
-  std::string context;  // the company being printed
-  std::vector<std::string> messages;
-
- private:
-  std::ostream& err_;
-  Prompter* previous_;
-};
-
-// Failures reported anywhere during a command (a report, the selection, the PDF writer), kept
-// so that the command fails and leaves no file.
-class FailureCollector final : public FailureReporter {
- public:
-  FailureCollector() : previous_(&GetFailureReporter()) { SetFailureReporter(this); }
-  ~FailureCollector() override { SetFailureReporter(previous_); }
-  FailureCollector(const FailureCollector&) = delete;
-  FailureCollector& operator=(const FailureCollector&) = delete;
-
-  int Report(const Failure& f, std::string_view title, std::string_view) override {
-    std::string text = f.description();
-    if (f.number() == db::engine::kNotADatabase && text.find("Database Repair") == std::string::npos)
-      text += "  Run Database Repair in Veltrix (File menu).";
-    reports.push_back((title.empty() ? "" : std::string(title) + ": ") + text + " (" +
-                      std::to_string(f.number()) + ")");
-    return 0;
-  }
-  std::vector<std::string> reports;
-
- private:
-  FailureReporter* previous_;
-};
+// Failures reported anywhere during a command (a report, the selection, the PDF writer) are
+// collected so that the command fails and leaves no file; a file that is not a database is
+// pointed at the window's repair.
+std::string RepairHint(const Failure& f) {
+  if (f.number() == db::engine::kNotADatabase && f.description().find("Database Repair") == std::string::npos)
+    return "  Run Database Repair in Veltrix (File menu).";
+  return {};
+}
 
 struct Options {
   std::optional<std::int32_t> company;  // nullopt: all
@@ -99,13 +63,6 @@ struct Options {
   RunChoices run;
   std::string pdf, outDir;
 };
-
-std::optional<std::int32_t> Number(const std::string& v) {
-  std::int32_t n = 0;
-  auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (ec != std::errc() || p != v.data() + v.size()) return std::nullopt;
-  return n;
-}
 
 // Reads the arguments of "report"; an empty text when they are good, else the problem.
 std::string ParseReport(const std::vector<std::string>& args, Options& o) {
@@ -126,7 +83,7 @@ std::string ParseReport(const std::vector<std::string>& args, Options& o) {
     if (a == "--company") {
       companyGiven = true;
       if (*v == "all") o.company.reset();
-      else if (auto n = Number(*v)) o.company = *n;
+      else if (auto n = exporting::ParseNumber(*v)) o.company = *n;
       else return "--company takes a company number or 'all', not '" + *v + "'";
     } else if (a == "--year") {
       if (*v != "1999" && *v != "2000") return "--year is 1999 or 2000, not '" + *v + "'";
@@ -149,7 +106,7 @@ std::string ParseReport(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--entry-form") {
       entry = true;
     } else if (a == "--employee") {
-      auto n = Number(*v);
+      auto n = exporting::ParseNumber(*v);
       if (!n) return "--employee takes an employee number, not '" + *v + "'";
       o.employee = *n;
     } else if (a == "--quebec") {
@@ -173,8 +130,11 @@ std::string ParseReport(const std::vector<std::string>& args, Options& o) {
     } else if (a == "--prov") {
       const std::string code = UpperCase(*v);
       const auto& list = calc::ProvinceList();
-      if (std::find(list.begin(), list.end(), code) == list.end())
-        return "--prov takes a province code (AB, BC, MB, NB, NF, NS, NT, ON, PE, QC, SK, YT), not '" + *v + "'";
+      if (std::find(list.begin(), list.end(), code) == list.end()) {
+        std::string codes;
+        for (const std::string& p : list) codes += (codes.empty() ? "" : ", ") + p;
+        return "--prov takes a province code (" + codes + "), not '" + *v + "'";
+      }
       c.selectProvince = true;
       c.province = code;
     } else if (a == "--dept") {
@@ -309,7 +269,7 @@ void ReadSettings(const std::string& databasePath) {
 }
 
 int Companies(const std::string& databasePath, std::ostream& out, std::ostream& err) {
-  FailureCollector failures;
+  FailureCollector failures(RepairHint);
   std::ostringstream text;
   try {
     auto db = exporting::OpenForReading(databasePath);
@@ -320,7 +280,7 @@ int Companies(const std::string& databasePath, std::ostream& out, std::ostream& 
     failures.Report(ToFailure(e), "", "");
   }
   if (!failures.reports.empty()) {
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     return 1;
   }
   out << text.str() << std::flush;
@@ -331,11 +291,13 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
   auto app = MakeApplication();
   RegisterCompanyReports();
   RegisterEmployeeReports();
-  FailureCollector failures;
-  CliPrompter prompter(err);
+  FailureCollector failures(RepairHint);
+  std::string context;  // the company being printed
+  StreamPrompter prompter(err, CompanyLead(context), AnswerYes);
+  ScopedInteraction installed(&prompter, nullptr);
   auto fail = [&](const std::string& why) {
     if (!why.empty()) err << "veltrix: " << why << "\n";
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     err << "veltrix: no report was written.\n";
     return 1;
   };
@@ -368,7 +330,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
 
   struct CliHost final : RunHost {} host;
   for (const CompanyInfo& info : companies) {
-    prompter.context = info.fileNumber.empty() ? info.name : info.fileNumber + " " + info.name;
+    context = info.fileNumber.empty() ? info.name : info.fileNumber + " " + info.name;
     std::unique_ptr<PdfFile> own;
     fs::path ownPath;
     if (!single) {
@@ -400,7 +362,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
       if (run.iReport == 1 && !quebecInScope) run.reports[4] = false;
       if (run.iReport == 2) run.quebec = ConfiguredQuebec(run.quebec, quebecInScope);
       if (run.iReport == 1 && std::none_of(run.reports.begin(), run.reports.end(), [](bool b) { return b; })) {
-        err << "veltrix: " << prompter.context << ": has no Quebec employee; no QST report.\n";
+        err << "veltrix: " << context << ": has no Quebec employee; no QST report.\n";
       } else {
         const selection::Scope scope{info.number, o.employee.value_or(0), &company};
         PrintTarget& target = gOverride ? *gOverride : file.Target();
@@ -474,8 +436,6 @@ std::string CompanyFileName(const std::string& fileNumber, const std::string& na
   return safe + ".pdf";
 }
 
-bool IsCommandLine(const std::vector<std::string>& args) { return !args.empty(); }
-
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err) {
   if (args.empty() || (args[0] != "companies" && args[0] != "report" && args[0] != "benefits"))
@@ -488,25 +448,26 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
   } restore;
   SetSettingsStore(&settings);
   if (args[0] == "companies") {
-    if (args.size() > 1) return Usage(err, "companies takes no argument");
+    if (args.size() > 1) return exporting::Usage(err, "companies takes no argument");
     return Companies(databasePath, out, err);
   }
   if (args[0] == "report") {
     Options o;
     calc::ProvSetup();
-    if (std::string problem = ParseReport(args, o); !problem.empty()) return Usage(err, problem);
+    if (std::string problem = ParseReport(args, o); !problem.empty()) return exporting::Usage(err, problem);
     return Report(o, databasePath, err);
   }
   // The benefit export, with the rates the window would use.
-  FailureCollector failures;
-  CliPrompter prompter(err);
+  FailureCollector failures(RepairHint);
+  StreamPrompter prompter(err, [](const MessageRequest&) { return std::string("veltrix: "); }, AnswerYes);
+  ScopedInteraction installed(&prompter, nullptr);
   try {
     ReadSettings(databasePath);
   } catch (const std::exception& e) {
     failures.Report(ToFailure(e), "", "");
   }
   if (!failures.reports.empty()) {
-    for (const std::string& r : failures.reports) err << "veltrix: " << r << "\n";
+    failures.WriteTo(err);
     return 1;
   }
   return exporting::RunCommandLine(args, databasePath, out, err);

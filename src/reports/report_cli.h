@@ -9,9 +9,6 @@
 
 namespace vlx::reports {
 
-// True when the arguments are a command-line command rather than a start of the windows.
-bool IsCommandLine(const std::vector<std::string>& args);
-
 // Runs a command: 0 done; 1 the database could not be read, a company or employee does not
 // exist, or a file could not be written (the reason on `err`); 2 a bad argument (usage on
 // `err`).  Needs no display: a Qt application on the offscreen platform is made when none

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "common/interaction.h"
 #include "support/scripted.h"
 
@@ -52,6 +54,61 @@ TEST(Interaction, EndingTheProgramIsNotSwallowedByATrap) {
   ScriptedPrompter prompter;
   EXPECT_THROW(Guard("X.Y", [&] { GetPrompter().EndProgram(0); return 0; }), ProgramEnded);
   EXPECT_TRUE(prompter.ended);
+}
+
+TEST(Interaction, FailureCollectorKeepsReportsWhileInstalledAndWritesThemAsLines) {
+  RecordingReporter outer;
+  {
+    FailureCollector failures([](const Failure& f) { return f.number() == 3049 ? std::string("  Hint.") : ""; });
+    EXPECT_EQ(&GetFailureReporter(), &failures);
+    EXPECT_EQ(ErrorMsg(Failure(3021, "No current record."), "Company.Find", "ignored"), 0);
+    ErrorMsg(Failure(3049, "Damaged."));
+    EXPECT_EQ(failures.reports,
+              (std::vector<std::string>{"Company.Find: No current record. (3021)", "Damaged.  Hint. (3049)"}));
+    std::ostringstream err;
+    failures.WriteTo(err);
+    EXPECT_EQ(err.str(), "veltrix: Company.Find: No current record. (3021)\nveltrix: Damaged.  Hint. (3049)\n");
+  }
+  EXPECT_EQ(&GetFailureReporter(), &outer) << "the reporter before it is back";
+  EXPECT_TRUE(outer.reports.empty());
+}
+
+TEST(Interaction, StreamPrompterWritesEachBoxAsALineAndAnswersByItsRule) {
+  std::ostringstream out;
+  StreamPrompter prompter(out, [](const MessageRequest& r) { return "run: " + r.title + ": "; },
+                          [](const MessageRequest& r) { return r.defaultButton == 1 ? Answer::No : Answer::Yes; });
+  ScopedInteraction installed(&prompter, nullptr);
+  EXPECT_TRUE(Confirm("Go on?"));
+  EXPECT_FALSE(ConfirmNo("Delete?", "Careful"));
+  EXPECT_EQ(out.str(), "run: Veltrix (1999): Go on?\nrun: Careful: Delete?\n");
+  EXPECT_EQ(prompter.Input({"Name", "", ""}), std::nullopt);
+  EXPECT_THROW(prompter.EndProgram(3), ProgramEnded);
+
+  std::ostringstream bare;
+  StreamPrompter noLead(bare, nullptr, [](const MessageRequest&) { return Answer::OK; });
+  noLead.Show({"Done.", "Title"});
+  EXPECT_EQ(bare.str(), "Done.\n");
+}
+
+TEST(Interaction, ScopedInteractionPutsBackWhatWasInstalledBefore) {
+  ScriptedPrompter outerPrompter;
+  RecordingReporter outerReporter;
+  std::ostringstream out;
+  StreamPrompter prompter(out, nullptr, [](const MessageRequest&) { return Answer::OK; });
+  FailureCollector collector;  // installed, and then set aside by the scope below
+  {
+    ScopedInteraction installed(&prompter, &outerReporter);
+    EXPECT_EQ(&GetPrompter(), &prompter);
+    EXPECT_EQ(&GetFailureReporter(), &outerReporter);
+    {
+      ScopedInteraction promptOnly(&outerPrompter, nullptr);
+      EXPECT_EQ(&GetPrompter(), &outerPrompter);
+      EXPECT_EQ(&GetFailureReporter(), &outerReporter) << "left as it was";
+    }
+    EXPECT_EQ(&GetPrompter(), &prompter);
+  }
+  EXPECT_EQ(&GetPrompter(), &outerPrompter);
+  EXPECT_EQ(&GetFailureReporter(), &collector);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "import/import_cli.h"
 #include "import_fixture.h"
+#include "support/scripted.h"
 
 namespace vlx::import::test {
 namespace {
@@ -92,6 +93,30 @@ TEST_F(CliFixture, CreatesTheDatabaseWhenMissing) {
   vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
   EXPECT_EQ(Run({dos.path()}), 0) << err.str();
   EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "3");
+}
+
+TEST_F(CliFixture, RefusesADatabaseWhoseTableIsAView) {
+  {
+    db::test::RawDb raw(DbPath());
+    raw.Exec("ALTER TABLE Company RENAME TO Kept");
+    raw.Exec("CREATE VIEW Company AS SELECT * FROM Kept");
+  }
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
+  EXPECT_EQ(Run({dos.path()}), 1);
+  EXPECT_NE(err.str().find("'Company' is a view"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Nothing was imported."), std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Kept"), "0");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Employee"), "0");
+}
+
+TEST_F(CliFixture, PutsBackThePrompterAndReporterInstalledBefore) {
+  vlx::test::ScriptedPrompter prompter;
+  vlx::test::RecordingReporter reporter;
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
+  EXPECT_EQ(Run({dos.path()}), 0) << err.str();
+  EXPECT_EQ(&GetPrompter(), &prompter);
+  EXPECT_EQ(&GetFailureReporter(), &reporter);
 }
 
 }  // namespace

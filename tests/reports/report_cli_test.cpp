@@ -349,7 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failing{"BadYear", {"report", "--company", "{acme}", "--reports", "list", "--year", "2001", "--pdf", "{out}"},
                 2, "--year is 1999 or 2000"},
         Failing{"BadProvince", {"report", "--company", "{acme}", "--reports", "list", "--prov", "XX", "--pdf", "{out}"},
-                2, "not 'XX'"},
+                2, "--prov takes a province code (AB, BC, MB, NB, NF, NS, NT, ON, PE, QC, SK, YT), not 'XX'"},
         Failing{"NoOutput", {"report", "--company", "{acme}", "--reports", "list"}, 2, "--pdf FILE or --out-dir"},
         Failing{"BothOutputs",
                 {"report", "--company", "{acme}", "--reports", "list", "--pdf", "{out}", "--out-dir", "/tmp"}, 2,
