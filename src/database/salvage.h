@@ -19,6 +19,7 @@ inline Failure CannotRepair(const std::string& path, const std::string& why) {
 
 struct SchemaEntry {
   std::string type, name, tableName, sql;
+  std::int64_t rootPage = 0;
 };
 
 // The file's header values that VACUUM would carry over and a rebuilt file must keep.
@@ -36,7 +37,10 @@ std::int64_t HeaderPageSize(const std::string& path);
 // keeps the first one whose list of tables can be read.  False when none fits.
 bool CopyWithNewHeader(const std::string& path, const std::string& copy);
 // Creates `work` with the schema's tables and indexes and copies every readable record of src
-// into it, keeping record numbers and their sequences; out.saved and out.unreadable count.
+// into it, keeping record numbers: first through SQLite, then, for what SQLite cannot reach,
+// from the table leaf pages themselves (rows of pages no b-tree leads to go to the table whose
+// fields their values fit).  out.saved and out.unreadable count.  The sequences end at least at
+// the largest record number found or referred to, so that no number is given out again.
 void Salvage(RawConn& src, const std::string& work, const std::vector<SchemaEntry>& schema,
              const HeaderValues& header, RepairOutcome& out);
 

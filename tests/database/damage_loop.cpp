@@ -1,0 +1,134 @@
+// Random-page damage on a large file, many times over: the repair must keep every record that
+// leaf_scan.py (written apart from the program's page reader) still finds on the damaged file,
+// each with its original values, and no record-number sequence may go back.
+//
+// Not part of the test suite (it takes minutes): build the target damage_loop and run
+//   build/bin/damage_loop [--gtest_filter=...]
+// with DAMAGE_LOOP_FILES (default 30) and DAMAGE_LOOP_SEED (default 1) to vary it.
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "database/file_repair.h"
+#include "database/repair.h"
+#include "repair_fixture.h"
+
+#ifndef VLX_LEAF_SCAN
+#error "VLX_LEAF_SCAN must name tests/database/leaf_scan.py"
+#endif
+
+namespace vlx::db::test {
+namespace {
+
+using Rowids = std::map<std::string, std::set<std::int64_t>>;
+
+int EnvInt(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atoi(v) : fallback;
+}
+
+Rowids Scan(const std::string& path) {
+  Rowids found;
+  std::string cmd = std::string("python3 '") + VLX_LEAF_SCAN + "' '" + path + "'";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return found;
+  char line[256];
+  while (std::fgets(line, sizeof line, p)) {
+    std::istringstream in(line);
+    std::string table;
+    std::int64_t rowid = 0;
+    if (in >> table >> rowid) found[table].insert(rowid);
+  }
+  EXPECT_EQ(::pclose(p), 0) << cmd;
+  return found;
+}
+
+std::map<std::string, std::int64_t> Sequences(const std::string& path) {
+  std::map<std::string, std::int64_t> seqs;
+  RawDb db(path);
+  for (const auto& r : db.Rows("SELECT name, seq FROM sqlite_sequence")) seqs[r[0]] = std::stoll(r[1]);
+  return seqs;
+}
+
+class DamageLoop : public RepairTest {};
+
+TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
+  // 10 companies, 2,000 employees, 20,000 vehicles (less the two deleted at the top).
+  Populate(10, 200, 10);
+  const std::string base = dir.File("base.mdb");
+  WriteBytes(base, ReadBytes(DbPath()));
+  const Contents before = ReadContents(base);
+  const auto seqBefore = Sequences(base);
+  const int pages = std::stoi(RawDb(base).One("PRAGMA page_count"));
+  const int files = EnvInt("DAMAGE_LOOP_FILES", 30);
+  std::mt19937 gen(unsigned(EnvInt("DAMAGE_LOOP_SEED", 1)));
+  std::printf("base: %d pages, %zu companies, %zu employees, %zu vehicles\n", pages,
+              before.at("Company").size(), before.at("Employee").size(), before.at("Vehicle").size());
+  std::printf("%4s %-22s %8s %8s %9s %9s %s\n", "run", "pages", "on-disk", "kept", "recovered",
+              "unread", "result");
+  long totalOnDisk = 0, totalKept = 0, failures = 0;
+  for (int run = 1; run <= files; ++run) {
+    ::unlink(BackupPath(DbPath()).c_str());
+    WriteBytes(DbPath(), ReadBytes(base));
+    int count = 1 + int(gen() % 5);
+    std::string list;
+    for (int k = 0; k < count; ++k) {
+      int page = 1 + int(gen() % unsigned(pages));
+      OverwritePage(DbPath(), page, true);
+      list += (list.empty() ? "" : ",") + std::to_string(page);
+    }
+    const Rowids onDisk = Scan(DbPath());
+    std::size_t onDiskCount = 0;
+    for (const auto& [t, ids] : onDisk) onDiskCount += ids.size();
+
+    reporter.reports.clear();
+    RepairOutcome out;
+    bool ok = RepairDb(DbPath(), &out);
+    std::string result = ok ? "ok" : "FAILED: " + (reporter.reports.empty() ? std::string("?") : reporter.reports[0].description);
+    std::size_t kept = 0;
+    int missed = 0;
+    if (ok) {
+      const Contents after = ReadContents(DbPath());
+      for (const auto& [table, ids] : onDisk)
+        for (std::int64_t id : ids) {
+          auto t = after.find(table);
+          bool have = t != after.end() && t->second.count(id);
+          EXPECT_TRUE(have) << "run " << run << ": " << table << " " << id << " is on the disk but not kept";
+          if (have) ++kept;
+          else ++missed;
+        }
+      // Nothing kept differs from the original record under its number.
+      for (const auto& [table, rows] : after)
+        for (const auto& [id, row] : rows) {
+          auto t = before.find(table);
+          bool same = t != before.end() && t->second.count(id) && t->second.at(id) == row;
+          EXPECT_TRUE(same) << "run " << run << ": " << table << " " << id << " differs from the original";
+          if (!same) ++missed;
+        }
+      // No sequence goes back, and a new record gets a number never given out.
+      const auto seqAfter = Sequences(DbPath());
+      for (const auto& [table, seq] : seqBefore) {
+        auto it = seqAfter.find(table);
+        bool kept = it != seqAfter.end() && it->second >= seq;
+        EXPECT_TRUE(kept) << "run " << run << ": the sequence of " << table << " went back from " << seq;
+        if (!kept) ++missed;
+      }
+      result = missed ? std::to_string(missed) + " PROBLEMS" : "ok, sequences kept";
+    } else {
+      ++failures;
+      ADD_FAILURE() << "run " << run << " (pages " << list << "): " << result;
+    }
+    totalOnDisk += long(onDiskCount);
+    totalKept += long(kept);
+    std::printf("%4d %-22s %8zu %8zu %9ld %9ld %s\n", run, list.c_str(), onDiskCount, kept, out.saved,
+                out.unreadable, result.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("total: %ld records on the disk after damage, %ld of them kept; %ld repairs failed\n",
+              totalOnDisk, totalKept, failures);
+}
+
+}  // namespace
+}  // namespace vlx::db::test
