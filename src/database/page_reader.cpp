@@ -140,16 +140,16 @@ bool PageFile::Payload(const std::vector<unsigned char>& page, std::size_t at, s
   }
   const bool overflow = local < size;
   if (at + local + (overflow ? 4 : 0) > u) return false;
-  out.assign(reinterpret_cast<const char*>(&page[at]), std::size_t(local));
+  out.assign(reinterpret_cast<const char*>(page.data() + at), std::size_t(local));
   if (!overflow) return true;
-  std::uint32_t next = Be32(&page[at + local]);
+  std::uint32_t next = Be32(page.data() + at + local);
   std::uint64_t left = size - local;
   std::vector<unsigned char> buf;
   // The chain has exactly the pages the size needs; a loop in it runs out of them.
   for (std::uint64_t pages = (left + u - 5) / (u - 4); pages > 0; --pages) {
     if (next < 2 || next > pageCount_ || !Read(next, buf)) return false;
     std::uint64_t take = left < u - 4 ? left : u - 4;
-    out.append(reinterpret_cast<const char*>(&buf[4]), std::size_t(take));
+    out.append(reinterpret_cast<const char*>(buf.data() + 4), std::size_t(take));
     left -= take;
     next = Be32(&buf[0]);
   }
@@ -173,8 +173,8 @@ bool PageFile::LeafRows(std::uint32_t page, std::vector<PageRow>& rows) const {
     if (at < content || at >= usableSize_) continue;
     std::uint64_t size = 0, key = 0;
     std::size_t n1 = 0, n2 = 0;
-    if (!GetVarint(&buf[at], usableSize_ - at, size, n1) || size > kMaxPayload) continue;
-    if (at + n1 >= usableSize_ || !GetVarint(&buf[at + n1], usableSize_ - at - n1, key, n2)) continue;
+    if (!GetVarint(buf.data() + at, usableSize_ - at, size, n1) || size > kMaxPayload) continue;
+    if (!GetVarint(buf.data() + at + n1, usableSize_ - at - n1, key, n2)) continue;
     if (!Payload(buf, at + n1 + n2, size, payload)) continue;
     auto values = DecodeRecord(payload);
     if (!values) continue;

@@ -5,6 +5,7 @@
 // Not part of the test suite (it takes minutes): build the target damage_loop and run
 //   build/bin/damage_loop [--gtest_filter=...]
 // with DAMAGE_LOOP_FILES (default 30) and DAMAGE_LOOP_SEED (default 1) to vary it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -52,6 +53,30 @@ std::map<std::string, std::int64_t> Sequences(const std::string& path) {
   return seqs;
 }
 
+// The largest number of `table` that the rows on the damaged file's pages show, as their own
+// number or as a number they refer to (the values are the original ones: kept rows are checked
+// against them).
+std::int64_t Shown(const std::string& table, const Rowids& onDisk, const Contents& before) {
+  // (table holding the reference, field position) for each numbered table.
+  static const std::map<std::string, std::vector<std::pair<std::string, std::size_t>>> kRefs = {
+      {"Company", {{"Employee", 0}, {"Vehicle", 0}}},
+      {"Employee", {{"Vehicle", 1}, {"Company", 1}}},
+      {"Vehicle", {{"Employee", 2}}}};
+  std::int64_t top = 0;
+  if (auto it = onDisk.find(table); it != onDisk.end() && !it->second.empty()) top = *it->second.rbegin();
+  auto refs = kRefs.find(table);
+  if (refs == kRefs.end()) return top;
+  for (const auto& [from, field] : refs->second) {
+    auto ids = onDisk.find(from);
+    if (ids == onDisk.end()) continue;
+    for (std::int64_t id : ids->second) {
+      const auto& row = before.at(from).at(id);
+      if (field < row.size() && row[field] != "NULL") top = std::max<std::int64_t>(top, std::stoll(row[field]));
+    }
+  }
+  return top;
+}
+
 class DamageLoop : public RepairTest {};
 
 TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
@@ -68,14 +93,17 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
               before.at("Company").size(), before.at("Employee").size(), before.at("Vehicle").size());
   std::printf("%4s %-22s %8s %8s %9s %9s %s\n", "run", "pages", "on-disk", "kept", "recovered",
               "unread", "result");
-  long totalOnDisk = 0, totalKept = 0, failures = 0;
+  const int sequencePage = std::stoi(RawDb(base).One("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'"));
+  long totalOnDisk = 0, totalKept = 0, failures = 0, sequencePageRuns = 0;
   for (int run = 1; run <= files; ++run) {
     ::unlink(BackupPath(DbPath()).c_str());
     WriteBytes(DbPath(), ReadBytes(base));
     int count = 1 + int(gen() % 5);
     std::string list;
+    std::vector<int> destroyed;
     for (int k = 0; k < count; ++k) {
       int page = 1 + int(gen() % unsigned(pages));
+      destroyed.push_back(page);
       OverwritePage(DbPath(), page, true);
       list += (list.empty() ? "" : ",") + std::to_string(page);
     }
@@ -89,6 +117,7 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
     std::string result = ok ? "ok" : "FAILED: " + (reporter.reports.empty() ? std::string("?") : reporter.reports[0].description);
     std::size_t kept = 0;
     int missed = 0;
+    std::string note;
     if (ok) {
       const Contents after = ReadContents(DbPath());
       for (const auto& [table, ids] : onDisk)
@@ -107,15 +136,29 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
           EXPECT_TRUE(same) << "run " << run << ": " << table << " " << id << " differs from the original";
           if (!same) ++missed;
         }
-      // No sequence goes back, and a new record gets a number never given out.
+      // Every sequence ends at least at the largest number the damaged file still shows for the
+      // table: its records on the pages and the numbers other tables' records there refer to.
+      // Below its value before the damage it may end only when the page of the sequences was
+      // destroyed and the numbers above were those of records deleted before the damage, of which
+      // nothing in the file tells.
       const auto seqAfter = Sequences(DbPath());
       for (const auto& [table, seq] : seqBefore) {
         auto it = seqAfter.find(table);
-        bool kept = it != seqAfter.end() && it->second >= seq;
-        EXPECT_TRUE(kept) << "run " << run << ": the sequence of " << table << " went back from " << seq;
-        if (!kept) ++missed;
+        std::int64_t now = it == seqAfter.end() ? 0 : it->second;
+        std::int64_t shown = Shown(table, onDisk, before);
+        EXPECT_GE(now, shown) << "run " << run << ": the sequence of " << table << " is below a number in the file";
+        if (now < shown) ++missed;
+        if (now < seq) {
+          bool explained = std::find(destroyed.begin(), destroyed.end(), sequencePage) != destroyed.end();
+          EXPECT_TRUE(explained) << "run " << run << ": the sequence of " << table << " went back from " << seq;
+          if (!explained) ++missed;
+          note += " " + table + " " + std::to_string(seq) + "->" + std::to_string(now);
+        }
       }
-      result = missed ? std::to_string(missed) + " PROBLEMS" : "ok, sequences kept";
+      result = missed ? std::to_string(missed) + " PROBLEMS"
+                      : note.empty() ? "ok, sequences kept"
+                                     : "ok; sequence page destroyed, sequence at the last number left:" + note;
+      if (!note.empty()) ++sequencePageRuns;
     } else {
       ++failures;
       ADD_FAILURE() << "run " << run << " (pages " << list << "): " << result;
@@ -126,8 +169,9 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
                 out.unreadable, result.c_str());
     std::fflush(stdout);
   }
-  std::printf("total: %ld records on the disk after damage, %ld of them kept; %ld repairs failed\n",
-              totalOnDisk, totalKept, failures);
+  std::printf("total: %ld records on the disk after damage, %ld of them kept; %ld repairs failed; "
+              "%ld runs destroyed the page of the sequences (page %d)\n",
+              totalOnDisk, totalKept, failures, sequencePageRuns, sequencePage);
 }
 
 }  // namespace

@@ -63,6 +63,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TreeDamage{"VehicleAndEmployeeRootsRandom", {"Vehicle", "Employee"}, true}),
     [](const auto& info) { return info.param.name; });
 
+// Pages of the freelist keep the rows of a dropped table and of deleted records: rows that must
+// not come back as records, even when the table's own b-tree is gone.
+TEST_F(RepairTest, RowsOnFreePagesDoNotComeBack) {
+  Populate(2, 60, 3);
+  {
+    RawDb db(DbPath());
+    db.Exec("PRAGMA secure_delete = OFF");
+    std::string sql = db.One("SELECT sql FROM sqlite_master WHERE name = 'Vehicle'");
+    sql.replace(sql.find("Vehicle"), 7, "OldVehicle");
+    db.Exec(sql);
+    db.Exec("INSERT INTO OldVehicle SELECT * FROM Vehicle");
+    db.Exec("UPDATE OldVehicle SET Description = 'stale copy'");
+    db.Exec("DROP TABLE OldVehicle");
+    db.Exec("DELETE FROM Vehicle WHERE VehicleNumber % 2 = 0");
+    ASSERT_NE(db.One("PRAGMA freelist_count"), "0");
+  }
+  const Contents before = ReadContents(DbPath());
+  OverwritePage(DbPath(), RootPage(DbPath(), "Vehicle"), true);
+  RepairOutcome out;
+  ASSERT_TRUE(RepairDb(DbPath(), &out));
+  EXPECT_EQ(ReadContents(DbPath()), before);
+}
+
 // A row the table's checks refuse is counted once as not read, whether SQLite or the page reader
 // found it.
 TEST_F(RepairTest, ARefusedRowFoundOnThePagesIsCountedAsNotRead) {
