@@ -122,14 +122,17 @@ void SalvageFile(const std::string& path, const std::string& copy, const std::st
   std::vector<SchemaEntry> schema = ReadSchema(src, complete);
   bool anyTable = false;
   for (const auto& e : schema) anyTable = anyTable || e.type == "table";
-  if (!anyTable)
-    throw CannotRepair(path, "The list of its tables cannot be read (" +
-                                 (out.problems.empty() ? std::string("damaged") : out.problems.front()) + ").");
+  // Without the list of tables, the program's own tables are looked for on the pages.
+  if (!anyTable) schema = ProgramSchema();
   HeaderValues header;
   header.pageSize = PragmaInt(src, "page_size");
   header.applicationId = PragmaInt(src, "application_id");
   header.userVersion = PragmaInt(src, "user_version");
   Salvage(src, work, schema, header, out);
+  if (!anyTable && out.saved == 0)
+    throw CannotRepair(path, "The list of its tables cannot be read (" +
+                                 (out.problems.empty() ? std::string("damaged") : out.problems.front()) +
+                                 "), and none of the program's records was found on its pages.");
 }
 
 // How many records a damaged backup holds as a repair would count them (read plus known lost);
@@ -144,7 +147,7 @@ std::optional<std::int64_t> DamagedRecords(const std::string& file) {
     out.problems = CheckFile(file);
   } catch (const Failure& f) {
     if (f.number() != engine::kNotADatabase) throw;
-    if (!CopyWithNewHeader(file, copy)) return 0;  // nothing in it can be read as records
+    if (!CopyWithNewHeader(file, copy) && !CopyWithNewFirstPage(file, copy)) return 0;  // no records in it
     headerRebuilt = true;
   }
   if (!headerRebuilt && out.problems.empty()) return std::nullopt;
@@ -156,7 +159,12 @@ std::optional<std::int64_t> DamagedRecords(const std::string& file) {
     }
   } cleanup{copy, scratch};
   ::unlink(scratch.c_str());
-  SalvageFile(file, copy, scratch, headerRebuilt, out);
+  try {
+    SalvageFile(file, copy, scratch, headerRebuilt, out);
+  } catch (const Failure& f) {
+    if (f.number() == engine::kCannotRepair) return 0;
+    throw;
+  }
   return std::int64_t(out.saved) + std::int64_t(out.unreadable);
 }
 
@@ -319,7 +327,8 @@ RepairOutcome RepairFile(const std::string& given, bool keepBackup) {
   try {
     out.problems = CheckFile(path);
   } catch (const Failure& f) {
-    if (f.number() != engine::kNotADatabase || !CopyWithNewHeader(path, copy)) throw;
+    if (f.number() != engine::kNotADatabase || !(CopyWithNewHeader(path, copy) || CopyWithNewFirstPage(path, copy)))
+      throw;
     out.problems = {"The file's header is damaged."};
     headerRebuilt = true;
   }

@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "database/file_ops.h"
 #include "database/page_reader.h"
+#include "database/schema.h"
 
 namespace vlx::db::detail {
 
@@ -268,10 +269,26 @@ TableSalvage* ByShape(const std::vector<std::unique_ptr<TableSalvage>>& tables, 
 // The rows SQLite could not reach, read from the table leaf pages: first those of the pages each
 // table's own b-tree still leads to, then those of pages no b-tree and no freelist leads to.
 void RecoverFromPages(const PageFile& pages, const std::vector<std::unique_ptr<TableSalvage>>& tables,
-                      const std::vector<SchemaEntry>& schema, long& saved) {
+                      const std::vector<SchemaEntry>& schema, long& saved,
+                      std::map<std::string, std::int64_t>& sequences) {
   std::vector<bool> seen;
   pages.WalkTree(1, seen, nullptr);
   std::vector<std::pair<std::uint32_t, TableSalvage*>> owned;
+  std::vector<std::uint32_t> sequencePages;
+  // A row of the sequences (a table's name, its last number) found on the pages raises it.
+  auto sequenceRow = [&](const PageRow& row) {
+    if (row.values.size() != 2 || row.values[0].kind != PageValue::Kind::Text ||
+        row.values[1].kind != PageValue::Kind::Int || pages.encoding() != 1)
+      return false;
+    std::string name = UpperCase(row.values[0].bytes);
+    for (const auto& t : tables)
+      if (UpperCase(t->entry().name) == name) {
+        auto [it, added] = sequences.emplace(name, row.values[1].i);
+        if (!added && row.values[1].i > it->second) it->second = row.values[1].i;
+        return true;
+      }
+    return false;
+  };
   for (const auto& e : schema) {
     if (e.rootPage < 1 || e.rootPage > std::int64_t(pages.pageCount())) continue;
     TableSalvage* owner = nullptr;
@@ -281,6 +298,7 @@ void RecoverFromPages(const PageFile& pages, const std::vector<std::unique_ptr<T
     pages.WalkTree(std::uint32_t(e.rootPage), seen, &leaves);
     if (owner)
       for (std::uint32_t p : leaves) owned.emplace_back(p, owner);
+    if (EqualsNoCase(e.name, "sqlite_sequence")) sequencePages.insert(sequencePages.end(), leaves.begin(), leaves.end());
   }
   pages.MarkFreePages(seen);
   std::vector<PageRow> rows;
@@ -288,9 +306,15 @@ void RecoverFromPages(const PageFile& pages, const std::vector<std::unique_ptr<T
     for (const PageRow& row : rows) {
       TableSalvage* target = owner && owner->Fits(row.values, false) ? owner : ByShape(tables, row);
       if (target) target->Offer(row, saved);
+      else if (!owner) sequenceRow(row);
     }
     rows.clear();
   };
+  for (std::uint32_t page : sequencePages) {
+    pages.LeafRows(page, rows);
+    for (const PageRow& row : rows) sequenceRow(row);
+    rows.clear();
+  }
   for (const auto& [page, owner] : owned) {
     pages.LeafRows(page, rows);
     place(owner);
@@ -398,6 +422,75 @@ std::int64_t HeaderPageSize(const std::string& path) {
   return size;
 }
 
+namespace {
+
+// A header for a file of `pages` pages of size p, with the program's identification.
+void NewHeader(unsigned char* h, std::int64_t p, std::int64_t pages) {
+  std::memcpy(h, "SQLite format 3", 16);
+  PutBig(h + 16, p == 65536 ? 1 : std::uint32_t(p), 2);
+  h[18] = h[19] = 1;              // rollback journal
+  h[21] = 64, h[22] = 32, h[23] = 32;  // payload fractions (fixed values)
+  PutBig(h + 24, 1, 4);           // change counter
+  PutBig(h + 28, std::uint32_t(pages), 4);
+  PutBig(h + 40, 1, 4);           // schema cookie
+  PutBig(h + 44, 4, 4);           // schema format
+  PutBig(h + 56, 1, 4);           // UTF-8
+  PutBig(h + 60, 1, 4);           // the program's format version
+  PutBig(h + 68, 0x564C5831, 4);  // the program's application id, "VLX1"
+  PutBig(h + 92, 1, 4);           // the page count above is valid for change counter 1
+  PutBig(h + 96, std::uint32_t(SQLITE_VERSION_NUMBER), 4);
+}
+
+}  // namespace
+
+bool CopyWithNewFirstPage(const std::string& path, const std::string& copy) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // The page size: the smallest at whose multiples nearly every byte starts a b-tree page (at a
+  // smaller size, half the places fall inside pages).
+  std::int64_t size = 0;
+  for (std::int64_t p = 512; p <= 65536 && !size; p *= 2) {
+    std::int64_t pages = st.st_size / p, sampled = 0, typed = 0;
+    for (std::int64_t k = 1; k < pages && sampled < 64; ++k, ++sampled) {
+      unsigned char b = 0;
+      if (::pread(fd, &b, 1, off_t(k * p)) == 1 && IsPageType(b)) ++typed;
+    }
+    if (sampled >= 2 && typed * 4 >= sampled * 3) size = p;
+  }
+  ::close(fd);
+  if (!size) return false;
+  std::int64_t pages = st.st_size / size;
+  std::vector<unsigned char> first(static_cast<std::size_t>(size), 0);
+  NewHeader(first.data(), size, pages);
+  first[100] = 0x0D;  // an empty list of tables
+  PutBig(&first[105], size == 65536 ? 0 : std::uint32_t(size), 2);
+  try {
+    ::unlink(copy.c_str());
+    CopyBytes(path, copy, 0600, pages * size);
+    int out = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (out >= 0) {
+      bool written = ::pwrite(out, first.data(), first.size(), 0) == ssize_t(first.size());
+      ::close(out);
+      if (written) return true;
+    }
+  } catch (const Failure&) {
+    // no copy: the file stays as it is
+  }
+  ::unlink(copy.c_str());
+  return false;
+}
+
+std::vector<SchemaEntry> ProgramSchema() {
+  std::vector<SchemaEntry> schema;
+  for (const char* t : {"Company", "Employee", "Vehicle"}) {
+    schema.push_back({"table", t, t, CreateTableSql(t, TableDefinition(t), AutoNumberField(t)), 0});
+    for (const auto& idx : TableIndexes(t)) schema.push_back({"index", idx.name, t, idx.sql, 0});
+  }
+  return schema;
+}
+
 bool CopyWithNewHeader(const std::string& path, const std::string& copy) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || st.st_size < 1024) return false;
@@ -418,19 +511,7 @@ bool CopyWithNewHeader(const std::string& path, const std::string& copy) {
   for (std::int64_t p : sizes) {
     std::int64_t pages = st.st_size / p;
     unsigned char h[100] = {};
-    std::memcpy(h, "SQLite format 3", 16);
-    PutBig(h + 16, p == 65536 ? 1 : std::uint32_t(p), 2);
-    h[18] = h[19] = 1;              // rollback journal
-    h[21] = 64, h[22] = 32, h[23] = 32;  // payload fractions (fixed values)
-    PutBig(h + 24, 1, 4);           // change counter
-    PutBig(h + 28, std::uint32_t(pages), 4);
-    PutBig(h + 40, 1, 4);           // schema cookie
-    PutBig(h + 44, 4, 4);           // schema format
-    PutBig(h + 56, 1, 4);           // UTF-8
-    PutBig(h + 60, 1, 4);           // the program's format version
-    PutBig(h + 68, 0x564C5831, 4);  // the program's application id, "VLX1"
-    PutBig(h + 92, 1, 4);           // the page count above is valid for change counter 1
-    PutBig(h + 96, std::uint32_t(SQLITE_VERSION_NUMBER), 4);
+    NewHeader(h, p, pages);
     try {
       ::unlink(copy.c_str());
       CopyBytes(path, copy, 0600, pages * p);
@@ -467,12 +548,12 @@ void Salvage(RawConn& src, const std::string& work, const std::vector<SchemaEntr
   for (const auto& e : schema) {
     if (e.type != "table" || e.sql.empty() || StartsWithNoCase(e.name, "sqlite_")) continue;
     dst.Exec(e.sql);
-    tables.push_back(std::make_unique<TableSalvage>(src, dst, e, ColumnsOf(src, e.name), pages.encoding()));
+    tables.push_back(std::make_unique<TableSalvage>(src, dst, e, ColumnsOf(dst, e.name), pages.encoding()));
     std::optional<std::int64_t> seq;
     if (auto it = sequences.find(UpperCase(e.name)); it != sequences.end()) seq = it->second;
     tables.back()->Run(seq, out.saved);
   }
-  if (pages.usable()) RecoverFromPages(pages, tables, schema, out.saved);
+  if (pages.usable()) RecoverFromPages(pages, tables, schema, out.saved, sequences);
   for (auto& t : tables) out.unreadable += t->Unreadable();
   for (const auto& e : schema) {
     if (e.type == "table" || e.sql.empty()) continue;

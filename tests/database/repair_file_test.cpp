@@ -133,6 +133,9 @@ std::vector<DamageCase> DamageCases() {
          WriteBytes(p, b);
        },
        Expect::RebuiltWhole},
+      // The header and the list of tables lost: the program's own tables are found on the pages.
+      {"FirstPageZeroed", [](const std::string& p) { OverwritePage(p, 1, false); }, Expect::RebuiltWhole},
+      {"FirstPageRandom", [](const std::string& p) { OverwritePage(p, 1, true); }, Expect::RebuiltWhole},
       {"RandomBytes",
        [](const std::string& p) {
          std::mt19937 gen(42);
