@@ -208,7 +208,15 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
     if (e != EPERM && e != ENOTSUP && e != EXDEV && e != EMLINK && e != ENOSYS)
       throw FileFailure("Cannot keep a backup of", backup, e);
     if (Exists(aside)) continue;
-    CopyBytes(backup, aside, st.st_mode & 07777);
+    // Copied under the work name first: a copy cut short by a kill never bears the kept name.
+    std::string pending = FolderOf(path) + "/" + std::string(kBackupWorkName);
+    RemoveIfThere(pending);
+    CopyBytes(backup, pending, st.st_mode & 07777);
+    if (::rename(pending.c_str(), aside.c_str()) != 0) {
+      int e2 = errno;
+      ::unlink(pending.c_str());
+      throw FileFailure("Cannot keep a backup of", backup, e2);
+    }
     SyncFolder(FolderOf(path));
     keptAside = aside;
     return;
