@@ -96,6 +96,7 @@ class TableSalvage {
     if (to - from > kMaxProbes) to = from + kMaxProbes;
     RawStmt one(src_, "SELECT " + selectCols_ + " FROM " + Quote(table_) + " WHERE rowid = ?");
     if (one.prepared() != SQLITE_OK) {
+      sqlReadable_ = false;
       for (std::int64_t r = from + 1; r < to; ++r) failed_.push_back(r);
       return;
     }
@@ -154,6 +155,14 @@ class TableSalvage {
       }
     }
     if (Insert(row.rowid)) ++saved;
+  }
+
+  // A table SQLite could not read at all (its list of tables lost): the numbers up to its
+  // sequence as found on the pages, or its largest number found, are those it gave out.
+  void CountGaps(std::optional<std::int64_t> sequence) {
+    if (sqlReadable_) return;
+    std::int64_t top = std::max(sequence.value_or(0), maxSeen_.value_or(0));
+    for (std::int64_t r = 1; r <= top && r <= kMaxProbes; ++r) failed_.push_back(r);
   }
 
   // Record numbers known to have held a record that is not in the new file: rows the table's
@@ -225,6 +234,7 @@ class TableSalvage {
   std::unordered_set<std::int64_t> saved_, refused_;
   std::vector<std::int64_t> failed_;  // numbers SQLite could not read
   std::optional<std::int64_t> maxSeen_;
+  bool sqlReadable_ = true;
 };
 
 std::vector<Column> ColumnsOf(RawConn& src, const std::string& table) {
@@ -554,7 +564,11 @@ void Salvage(RawConn& src, const std::string& work, const std::vector<SchemaEntr
     tables.back()->Run(seq, out.saved);
   }
   if (pages.usable()) RecoverFromPages(pages, tables, schema, out.saved, sequences);
-  for (auto& t : tables) out.unreadable += t->Unreadable();
+  for (auto& t : tables) {
+    auto it = sequences.find(UpperCase(t->entry().name));
+    t->CountGaps(it == sequences.end() ? std::nullopt : std::optional<std::int64_t>(it->second));
+    out.unreadable += t->Unreadable();
+  }
   for (const auto& e : schema) {
     if (e.type == "table" || e.sql.empty()) continue;
     // An index that the salvaged records no longer satisfy is left out rather than the records.

@@ -4,7 +4,8 @@
 //
 // Not part of the test suite (it takes minutes): build the target damage_loop and run
 //   build/bin/damage_loop [--gtest_filter=...]
-// with DAMAGE_LOOP_FILES (default 30) and DAMAGE_LOOP_SEED (default 1) to vary it.
+// with DAMAGE_LOOP_FILES (default 30) and DAMAGE_LOOP_SEED (default 1) to vary it, and
+// DAMAGE_LOOP_FIRST_PAGE=1 to destroy the first page (header and list of tables) every time.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,9 @@ int EnvInt(const char* name, int fallback) {
   return v && *v ? std::atoi(v) : fallback;
 }
 
-Rowids Scan(const std::string& path) {
+Rowids Scan(const std::string& path, int pageSize) {
   Rowids found;
-  std::string cmd = std::string("python3 '") + VLX_LEAF_SCAN + "' '" + path + "'";
+  std::string cmd = std::string("python3 '") + VLX_LEAF_SCAN + "' '" + path + "' " + std::to_string(pageSize);
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return found;
   char line[256];
@@ -87,7 +88,9 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
   const Contents before = ReadContents(base);
   const auto seqBefore = Sequences(base);
   const int pages = std::stoi(RawDb(base).One("PRAGMA page_count"));
+  const int pageSize = std::stoi(RawDb(base).One("PRAGMA page_size"));
   const int files = EnvInt("DAMAGE_LOOP_FILES", 30);
+  const bool withFirstPage = EnvInt("DAMAGE_LOOP_FIRST_PAGE", 0) != 0;
   std::mt19937 gen(unsigned(EnvInt("DAMAGE_LOOP_SEED", 1)));
   std::printf("base: %d pages, %zu companies, %zu employees, %zu vehicles\n", pages,
               before.at("Company").size(), before.at("Employee").size(), before.at("Vehicle").size());
@@ -102,12 +105,12 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
     std::string list;
     std::vector<int> destroyed;
     for (int k = 0; k < count; ++k) {
-      int page = 1 + int(gen() % unsigned(pages));
+      int page = k == 0 && withFirstPage ? 1 : 1 + int(gen() % unsigned(pages));
       destroyed.push_back(page);
       OverwritePage(DbPath(), page, true);
       list += (list.empty() ? "" : ",") + std::to_string(page);
     }
-    const Rowids onDisk = Scan(DbPath());
+    const Rowids onDisk = Scan(DbPath(), pageSize);
     std::size_t onDiskCount = 0;
     for (const auto& [t, ids] : onDisk) onDiskCount += ids.size();
 

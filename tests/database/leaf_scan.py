@@ -6,6 +6,9 @@ at, whatever the b-trees say; the pages of the freelist are left out.  A row is 
 by its number of fields and the empty record-number field (Company 16 fields, number first;
 Employee 17, number second; Vehicle 24, number third).
 
+Usage: leaf_scan.py FILE [PAGE_SIZE]; the page size given is used when the file's header is
+destroyed (and the freelist, which the header leads to, is then unknown).
+
 Output: one line per row, "<table> <rowid>", sorted.
 """
 import struct
@@ -49,19 +52,25 @@ def fields(payload):
     return types
 
 
-def main(path):
+def main(path, given_page_size=None):
     data = open(path, "rb").read()
-    page_size = struct.unpack(">H", data[16:18])[0]
-    if page_size == 1:
-        page_size = 65536
-    usable = page_size - data[20]
+    header_whole = data[:16] == b"SQLite format 3\0"
+    if header_whole:
+        page_size = struct.unpack(">H", data[16:18])[0]
+        if page_size == 1:
+            page_size = 65536
+        usable = page_size - data[20]
+    else:
+        page_size = usable = given_page_size
+        if not page_size:
+            return
     pages = len(data) // page_size
 
     def page(n):
         return data[(n - 1) * page_size:n * page_size]
 
     free = set()
-    trunk, trunks = struct.unpack(">I", data[32:36])[0], set()
+    trunk, trunks = struct.unpack(">I", data[32:36])[0] if header_whole else 0, set()
     while 2 <= trunk <= pages and trunk not in trunks:
         trunks.add(trunk)
         free.add(trunk)
@@ -120,4 +129,4 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[1], int(sys.argv[2]) if len(sys.argv) > 2 else None)
