@@ -96,6 +96,11 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
               before.at("Company").size(), before.at("Employee").size(), before.at("Vehicle").size());
   std::printf("%4s %-22s %8s %8s %9s %9s %s\n", "run", "pages", "on-disk", "kept", "recovered",
               "unread", "result");
+  // What each page of the base holds, to show what the damage hit.
+  std::map<int, std::string> pageKind;
+  for (const auto& r : RawDb(base).Rows("SELECT pageno, name, pagetype FROM dbstat"))
+    pageKind[std::stoi(r[0])] = r[1] + " " + r[2];
+  std::map<std::string, int> hits;
   const int sequencePage = std::stoi(RawDb(base).One("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_sequence'"));
   long totalOnDisk = 0, totalKept = 0, failures = 0, sequencePageRuns = 0;
   for (int run = 1; run <= files; ++run) {
@@ -107,6 +112,7 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
     for (int k = 0; k < count; ++k) {
       int page = k == 0 && withFirstPage ? 1 : 1 + int(gen() % unsigned(pages));
       destroyed.push_back(page);
+      ++hits[pageKind.count(page) ? pageKind[page] : "other"];
       OverwritePage(DbPath(), page, true);
       list += (list.empty() ? "" : ",") + std::to_string(page);
     }
@@ -172,6 +178,9 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
                 out.unreadable, result.c_str());
     std::fflush(stdout);
   }
+  std::printf("pages destroyed:");
+  for (const auto& [kind, n] : hits) std::printf(" %s %d;", kind.c_str(), n);
+  std::printf("\n");
   std::printf("total: %ld records on the disk after damage, %ld of them kept; %ld repairs failed; "
               "%ld runs destroyed the page of the sequences (page %d)\n",
               totalOnDisk, totalKept, failures, sequencePageRuns, sequencePage);
