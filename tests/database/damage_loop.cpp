@@ -5,7 +5,8 @@
 // Not part of the test suite (it takes minutes): build the target damage_loop and run
 //   build/bin/damage_loop [--gtest_filter=...]
 // with DAMAGE_LOOP_FILES (default 30) and DAMAGE_LOOP_SEED (default 1) to vary it, and
-// DAMAGE_LOOP_FIRST_PAGE=1 to destroy the first page (header and list of tables) every time.
+// DAMAGE_LOOP_FIRST_PAGE=1 to destroy the first page (header and list of tables) every time, or
+// DAMAGE_LOOP_VEHICLE_ROOT=1 the root page of the Vehicle table.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -91,6 +92,8 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
   const int pageSize = std::stoi(RawDb(base).One("PRAGMA page_size"));
   const int files = EnvInt("DAMAGE_LOOP_FILES", 30);
   const bool withFirstPage = EnvInt("DAMAGE_LOOP_FIRST_PAGE", 0) != 0;
+  const bool withVehicleRoot = EnvInt("DAMAGE_LOOP_VEHICLE_ROOT", 0) != 0;
+  const int vehicleRoot = std::stoi(RawDb(base).One("SELECT rootpage FROM sqlite_master WHERE name = 'Vehicle'"));
   std::mt19937 gen(unsigned(EnvInt("DAMAGE_LOOP_SEED", 1)));
   std::printf("base: %d pages, %zu companies, %zu employees, %zu vehicles\n", pages,
               before.at("Company").size(), before.at("Employee").size(), before.at("Vehicle").size());
@@ -110,7 +113,7 @@ TEST_F(DamageLoop, RepairKeepsEveryRecordTheLeafPagesStillHold) {
     std::string list;
     std::vector<int> destroyed;
     for (int k = 0; k < count; ++k) {
-      int page = k == 0 && withFirstPage ? 1 : 1 + int(gen() % unsigned(pages));
+      int page = k == 0 && withFirstPage ? 1 : k == 0 && withVehicleRoot ? vehicleRoot : 1 + int(gen() % unsigned(pages));
       destroyed.push_back(page);
       ++hits[pageKind.count(page) ? pageKind[page] : "other"];
       OverwritePage(DbPath(), page, true);
