@@ -28,6 +28,8 @@ namespace {
 constexpr std::string_view kBackupWorkName = "_TEMP.BAK";
 // The damaged file's readable copy that a repair reads from.
 constexpr std::string_view kDamagedCopyName = "_TEMP.DMG";
+// Where a damaged backup is salvaged to count its records.
+constexpr std::string_view kCountWorkName = "_TEMP.CNT";
 
 // The presence lock held exclusively for the whole operation.
 class ExclusiveUse {
@@ -61,6 +63,13 @@ std::map<std::string, std::int64_t> CountRecords(RawConn& c) {
     counts[t] = s.Int(0);
   }
   return counts;
+}
+
+std::int64_t TableRecords(const std::map<std::string, std::int64_t>& counts) {
+  std::int64_t n = 0;
+  for (const auto& [table, count] : counts)
+    if (!StartsWithNoCase(table, "sqlite_")) n += count;
+  return n;
 }
 
 std::vector<std::string> IntegrityProblems(RawConn& c, std::size_t max) {
@@ -97,10 +106,129 @@ void CheckCopy(const std::string& work, const std::map<std::string, std::int64_t
                                        "' does not hold the same number of records.");
 }
 
+// Reads what can be read of the damaged file at `path` into `work`, through a copy cut to whole
+// pages: a page cut short would otherwise show records whose ends read as zeros, wrong without
+// any error.  headerRebuilt: `copy` already holds the file with a new header.
+void SalvageFile(const std::string& path, const std::string& copy, const std::string& work,
+                 bool headerRebuilt, RepairOutcome& out) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
+  std::int64_t pageSize = HeaderPageSize(path);
+  if (!headerRebuilt)
+    CopyBytes(path, copy, 0600, pageSize ? st.st_size / pageSize * pageSize : st.st_size);
+  auto conn = OpenDamaged(copy);
+  RawConn& src = *conn;
+  bool complete = false;
+  std::vector<SchemaEntry> schema = ReadSchema(src, complete);
+  bool anyTable = false;
+  for (const auto& e : schema) anyTable = anyTable || e.type == "table";
+  // Without the list of tables, the program's own tables are looked for on the pages.
+  if (!anyTable) schema = ProgramSchema();
+  HeaderValues header;
+  header.pageSize = PragmaInt(src, "page_size");
+  header.applicationId = PragmaInt(src, "application_id");
+  header.userVersion = PragmaInt(src, "user_version");
+  Salvage(src, work, schema, header, out);
+  if (!anyTable && out.saved == 0)
+    throw CannotRepair(path, "The list of its tables cannot be read (" +
+                                 (out.problems.empty() ? std::string("damaged") : out.problems.front()) +
+                                 "), and none of the program's records was found on its pages.");
+}
+
+// How many records a damaged backup holds as a repair would count them (read plus known lost);
+// nullopt for a sound file, whose records are no more than those it was the source of.
+std::optional<std::int64_t> DamagedRecords(const std::string& file) {
+  const std::string folder = FolderOf(file);
+  const std::string copy = folder + "/" + std::string(kDamagedCopyName);
+  const std::string scratch = folder + "/" + std::string(kCountWorkName);
+  RepairOutcome out;
+  bool headerRebuilt = false;
+  try {
+    out.problems = CheckFile(file);
+  } catch (const Failure& f) {
+    if (f.number() != engine::kNotADatabase) throw;
+    if (!CopyWithNewHeader(file, copy) && !CopyWithNewFirstPage(file, copy)) return 0;  // no records in it
+    headerRebuilt = true;
+  }
+  if (!headerRebuilt && out.problems.empty()) return std::nullopt;
+  struct Cleanup {
+    std::string a, b;
+    ~Cleanup() {
+      ::unlink(a.c_str());
+      ::unlink(b.c_str());
+    }
+  } cleanup{copy, scratch};
+  ::unlink(scratch.c_str());
+  try {
+    SalvageFile(file, copy, scratch, headerRebuilt, out);
+  } catch (const Failure& f) {
+    if (f.number() == engine::kCannotRepair) return 0;
+    throw;
+  }
+  return std::int64_t(out.saved) + std::int64_t(out.unreadable);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The backup about to be replaced is given a name of its own when it holds more records than the
+// new file (see AsideBackupPath).  A backup that cannot be measured is kept too: keeping costs
+// disk space, losing it costs records.
+void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, std::string& keptAside) {
+  const std::string backup = BackupPath(path);
+  if (!Exists(backup) || SameFile(backup, path)) return;
+  bool keep = true;
+  try {
+    std::optional<std::int64_t> held = DamagedRecords(backup);
+    keep = held && *held > newRecords;
+  } catch (const std::exception&) {
+    keep = true;
+  }
+  if (!keep) return;
+  struct stat st {};
+  if (::stat(backup.c_str(), &st) != 0) throw FileFailure("Cannot keep a backup of", backup, errno);
+  for (int n = 1; n < 10000; ++n) {
+    std::string aside = AsideBackupPath(path, n);
+    if (::link(backup.c_str(), aside.c_str()) == 0) {
+      SyncFolder(FolderOf(path));
+      keptAside = aside;
+      return;
+    }
+    int e = errno;
+    if (e == EEXIST) {
+      if (SameFile(backup, aside)) {  // a killed run already kept it
+        keptAside = aside;
+        return;
+      }
+      continue;
+    }
+    if (e != EPERM && e != ENOTSUP && e != EXDEV && e != EMLINK && e != ENOSYS)
+      throw FileFailure("Cannot keep a backup of", backup, e);
+    if (Exists(aside)) continue;
+    // Copied under the work name first: a copy cut short by a kill never bears the kept name.
+    std::string pending = FolderOf(path) + "/" + std::string(kBackupWorkName);
+    RemoveIfThere(pending);
+    CopyBytes(backup, pending, st.st_mode & 07777);
+    if (::rename(pending.c_str(), aside.c_str()) != 0) {
+      int e2 = errno;
+      ::unlink(pending.c_str());
+      throw FileFailure("Cannot keep a backup of", backup, e2);
+    }
+    SyncFolder(FolderOf(path));
+    keptAside = aside;
+    return;
+  }
+  throw FileFailure("Cannot keep a backup of", backup, EEXIST);
+}
+
 // Puts the checked work file in place of the database by an atomic rename.  The previous file
 // is first given the backup's name as a second name (or copied, where the file system has no
 // links), so the database's own name never points at anything incomplete or nothing.
-std::string ReplaceWith(const std::string& path, const std::string& work, bool keepBackup) {
+std::string ReplaceWith(const std::string& path, const std::string& work, bool keepBackup,
+                        std::int64_t newRecords, std::string& keptAside) {
   std::string folder = FolderOf(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
@@ -111,6 +239,7 @@ std::string ReplaceWith(const std::string& path, const std::string& work, bool k
 
   std::string backup;
   if (keepBackup) {
+    KeepMoreCompleteBackup(path, newRecords, keptAside);
     std::string pending = folder + "/" + std::string(kBackupWorkName);
     RemoveIfThere(pending);
     if (::link(path.c_str(), pending.c_str()) != 0) {
@@ -161,6 +290,11 @@ std::string BackupPath(const std::string& databasePath) {
   return databasePath + ".bak";
 }
 
+std::string AsideBackupPath(const std::string& databasePath, int n) {
+  std::string backup = BackupPath(databasePath);
+  return backup.substr(0, backup.size() - 4) + "-" + std::to_string(n) + ".bak";
+}
+
 void RemoveLeftovers(const std::string& databasePath) {
   std::string work = WorkFilePath(databasePath);
   // The journal first: a stale one would be played back into a new work file.
@@ -168,6 +302,7 @@ void RemoveLeftovers(const std::string& databasePath) {
   RemoveIfThere(work);
   RemoveIfThere(FolderOf(databasePath) + "/" + std::string(kBackupWorkName));
   RemoveIfThere(FolderOf(databasePath) + "/" + std::string(kDamagedCopyName));
+  RemoveIfThere(FolderOf(databasePath) + "/" + std::string(kCountWorkName));
 }
 
 std::vector<std::string> CheckFile(const std::string& path) {
@@ -200,7 +335,8 @@ RepairOutcome RepairFile(const std::string& given, bool keepBackup) {
   try {
     out.problems = CheckFile(path);
   } catch (const Failure& f) {
-    if (f.number() != engine::kNotADatabase || !CopyWithNewHeader(path, copy)) throw;
+    if (f.number() != engine::kNotADatabase || !(CopyWithNewHeader(path, copy) || CopyWithNewFirstPage(path, copy)))
+      throw;
     out.problems = {"The file's header is damaged."};
     headerRebuilt = true;
   }
@@ -208,29 +344,9 @@ RepairOutcome RepairFile(const std::string& given, bool keepBackup) {
   out.damaged = true;
 
   try {
+    SalvageFile(path, copy, work, headerRebuilt, out);
+    if (out.saved == 0 && out.unreadable > 0) throw CannotRepair(path, "None of its records can be read.");
     std::map<std::string, std::int64_t> expected;
-    {
-      struct stat st {};
-      if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
-      std::int64_t pageSize = HeaderPageSize(path);
-      if (!headerRebuilt)
-        CopyBytes(path, copy, 0600, pageSize ? st.st_size / pageSize * pageSize : st.st_size);
-      auto conn = OpenDamaged(copy);
-      RawConn& src = *conn;
-      bool complete = false;
-      std::vector<SchemaEntry> schema = ReadSchema(src, complete);
-      bool anyTable = false;
-      for (const auto& e : schema) anyTable = anyTable || e.type == "table";
-      if (!anyTable)
-        throw CannotRepair(path, "The list of its tables cannot be read (" + out.problems.front() + ").");
-      HeaderValues header;
-      header.pageSize = PragmaInt(src, "page_size");
-      header.applicationId = PragmaInt(src, "application_id");
-      header.userVersion = PragmaInt(src, "user_version");
-      Salvage(src, work, schema, header, out);
-      if (out.saved == 0 && out.unreadable > 0)
-        throw CannotRepair(path, "None of its records can be read.");
-    }
     {
       RawConn dst(work, SQLITE_OPEN_READONLY);
       expected = CountRecords(dst);
@@ -238,7 +354,7 @@ RepairOutcome RepairFile(const std::string& given, bool keepBackup) {
     SyncFile(work);
     CheckCopy(work, expected);
     ::unlink(copy.c_str());
-    out.backup = ReplaceWith(path, work, keepBackup);
+    out.backup = ReplaceWith(path, work, keepBackup, TableRecords(expected), out.keptAside);
   } catch (...) {
     ::unlink(copy.c_str());
     ::unlink(work.c_str());
@@ -280,7 +396,7 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
     }
     SyncFile(work);
     CheckCopy(work, expected);
-    out.backup = ReplaceWith(path, work, keepBackup);
+    out.backup = ReplaceWith(path, work, keepBackup, TableRecords(expected), out.keptAside);
     guard.Exec("ROLLBACK");
   } catch (...) {
     ::unlink(work.c_str());

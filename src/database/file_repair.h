@@ -20,6 +20,13 @@ inline constexpr std::string_view kWorkFileName = "_TEMP.MDB";
 std::string WorkFilePath(const std::string& databasePath);
 // "<folder>/Vlx1999.bak" for "<folder>/Vlx1999.mdb" (anything else: + ".bak").
 std::string BackupPath(const std::string& databasePath);
+// "<folder>/Vlx1999-<n>.bak": where a backup that holds more than a new file is kept.  Before a
+// repair or compaction gives the backup's name to the file it replaces, a backup that fails the
+// check (the damaged file of an earlier repair) is measured as a repair would measure it:
+// records that can be read from it plus records known to be lost in it.  When the new file
+// holds fewer, that backup keeps a second name, the first free n from 1, and is never deleted by
+// the program; otherwise it is replaced as any backup is.
+std::string AsideBackupPath(const std::string& databasePath, int n);
 
 struct RepairOutcome {
   bool damaged = false;     // the check found damage and the file was rebuilt
@@ -27,11 +34,13 @@ struct RepairOutcome {
   long unreadable = 0;      // record numbers that fell on damaged parts of the file
   std::vector<std::string> problems;  // what the check found (the first few)
   std::string backup;       // the previous file, when the file was replaced
+  std::string keptAside;    // an earlier backup kept under a name of its own (below)
 };
 
 struct CompactOutcome {
   std::int64_t sizeBefore = 0, sizeAfter = 0;
   std::string backup;  // empty when no backup was asked for
+  std::string keptAside;
 };
 
 // What is wrong with the file: the problems PRAGMA integrity_check reports, and a file shorter

@@ -196,7 +196,7 @@ long FixDbNullFlds(Database& db, RepairView& view) {
 }
 
 std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, const std::string& backup,
-                           const std::string& operation) {
+                           const std::string& operation, const std::string& keptAside) {
   std::string text = "Procedure complete.";
   if (nullsReplaced > 0) text += "\nOccurences of null values: " + std::to_string(nullsReplaced);
   if (repair.damaged)
@@ -204,6 +204,8 @@ std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, cons
             ".  Records that could not be read: " + std::to_string(repair.unreadable) + ".";
   if (!backup.empty())
     text += "\n\nThe database as it was before the " + operation + " is kept in " + backup + ".";
+  if (!keptAside.empty())
+    text += "\n\nAn earlier backup that holds records the database lacks is kept in " + keptAside + ".";
   return text;
 }
 
@@ -230,7 +232,8 @@ std::string DoRepairs(RepairState& state, RepairView& view) {
     long n = FixDbNullFlds(*state.exclusive, view);
     view.NormalPointer();
     std::string text =
-        CompletionText(n, repaired, repaired.backup.empty() ? compacted.backup : repaired.backup);
+        CompletionText(n, repaired, repaired.backup.empty() ? compacted.backup : repaired.backup, "repair",
+                       repaired.keptAside.empty() ? compacted.keptAside : repaired.keptAside);
     MsgBox(text, Buttons::OK, Icon::Information, kRepairTitle);
     view.StepsDone();
     return text;

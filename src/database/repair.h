@@ -59,8 +59,9 @@ long FixDbNullFlds(Database& db, RepairView& view);
 std::string DoRepairs(RepairState& state, RepairView& view);
 
 // The final text: "Procedure complete.", the null count, what a rebuild saved, the backup kept
-// from before the operation ("repair" or "compaction").
+// from before the operation ("repair" or "compaction"), and an earlier backup kept under a name
+// of its own because it holds more records than the new file.
 std::string CompletionText(long nullsReplaced, const RepairOutcome& repair, const std::string& backup,
-                           const std::string& operation = "repair");
+                           const std::string& operation = "repair", const std::string& keptAside = {});
 
 }  // namespace vlx::db

@@ -68,15 +68,22 @@ int RunMaintenance(const std::vector<std::string>& args, const std::string& data
       err << "Compacting database\n";
       CompactOutcome c;
       if (!CompactDb(databasePath, &c)) return 1;
-      err << CompletionText(0, {}, c.backup, "compaction") << "\n";
-      return 0;
+      err << CompletionText(0, {}, c.backup, "compaction", c.keptAside) << "\n";
+      return reporter.reports > 0 ? 1 : 0;
     }
     RepairState state;
     state.path = databasePath;
     StreamView view(err);
     std::string text = DoRepairs(state, view);
     state.exclusive.reset();
-    return text.empty() ? 1 : 0;
+    if (text.empty()) return 1;
+    // A step that failed after the file was replaced (the structure check, the null scan) has
+    // been reported and the sequence went on as the window's does; the run still failed.
+    if (reporter.reports > 0) {
+      err << "veltrix: " << args[0] << ": not every step succeeded (see above).\n";
+      return 1;
+    }
+    return 0;
   } catch (const ProgramEnded& e) {
     return e.exitCode ? e.exitCode : 1;
   }

@@ -19,6 +19,7 @@ inline Failure CannotRepair(const std::string& path, const std::string& why) {
 
 struct SchemaEntry {
   std::string type, name, tableName, sql;
+  std::int64_t rootPage = 0;
 };
 
 // The file's header values that VACUUM would carry over and a rebuilt file must keep.
@@ -35,8 +36,17 @@ std::int64_t HeaderPageSize(const std::string& path);
 // writes a copy with a new header, for each page size whose pages look like b-tree pages, and
 // keeps the first one whose list of tables can be read.  False when none fits.
 bool CopyWithNewHeader(const std::string& path, const std::string& copy);
+// A file whose first page (the header and the list of tables) is destroyed: writes a copy with
+// a new first page holding an empty list, the page size read from the pages behind it.  False
+// when the pages do not look like a database's.
+bool CopyWithNewFirstPage(const std::string& path, const std::string& copy);
+// The program's own tables and indexes, for a file whose list of tables is lost.
+std::vector<SchemaEntry> ProgramSchema();
 // Creates `work` with the schema's tables and indexes and copies every readable record of src
-// into it, keeping record numbers and their sequences; out.saved and out.unreadable count.
+// into it, keeping record numbers: first through SQLite, then, for what SQLite cannot reach,
+// from the table leaf pages themselves (rows of pages no b-tree leads to go to the table whose
+// fields their values fit).  out.saved and out.unreadable count.  The sequences end at least at
+// the largest record number found or referred to, so that no number is given out again.
 void Salvage(RawConn& src, const std::string& work, const std::vector<SchemaEntry>& schema,
              const HeaderValues& header, RepairOutcome& out);
 

@@ -13,8 +13,10 @@
 namespace vlx::db::test {
 namespace {
 
-// Rebuilt: some records lost; RebuiltWhole: every record saved.
-enum class Expect { Rebuilt, RebuiltWhole, NotADatabase, CannotRepair };
+// Rebuilt: some records lost; RebuiltWhole: every record saved; AllSaved: every record saved,
+// with the numbers of the records deleted at the top counted as not read (nothing in a file that
+// lost its list of tables tells them from lost ones).
+enum class Expect { Rebuilt, RebuiltWhole, AllSaved, NotADatabase, CannotRepair };
 
 struct DamageCase {
   std::string name;
@@ -50,7 +52,8 @@ TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
   bool ok = RepairDb(DbPath(), &out);
   EXPECT_FALSE(FileExists(WorkFilePath(DbPath())));
 
-  const bool rebuilt = GetParam().expect == Expect::Rebuilt || GetParam().expect == Expect::RebuiltWhole;
+  const bool rebuilt = GetParam().expect == Expect::Rebuilt || GetParam().expect == Expect::RebuiltWhole ||
+                       GetParam().expect == Expect::AllSaved;
   if (!rebuilt) {
     EXPECT_FALSE(ok);
     ASSERT_EQ(reporter.reports.size(), 1u);
@@ -70,6 +73,9 @@ TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
   if (GetParam().expect == Expect::RebuiltWhole) {
     EXPECT_EQ(out.saved, RecordCount(before));
     EXPECT_EQ(out.unreadable, 0);
+  } else if (GetParam().expect == Expect::AllSaved) {
+    EXPECT_EQ(out.saved, RecordCount(before));
+    EXPECT_EQ(out.unreadable, 2);
   } else {
     EXPECT_GT(out.unreadable, 0);
   }
@@ -133,6 +139,9 @@ std::vector<DamageCase> DamageCases() {
          WriteBytes(p, b);
        },
        Expect::RebuiltWhole},
+      // The header and the list of tables lost: the program's own tables are found on the pages.
+      {"FirstPageZeroed", [](const std::string& p) { OverwritePage(p, 1, false); }, Expect::AllSaved},
+      {"FirstPageRandom", [](const std::string& p) { OverwritePage(p, 1, true); }, Expect::AllSaved},
       {"RandomBytes",
        [](const std::string& p) {
          std::mt19937 gen(42);

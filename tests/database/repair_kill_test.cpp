@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "database/file_repair.h"
 #include "database/repair_cli.h"
 #include "repair_fixture.h"
 
@@ -120,6 +121,49 @@ TEST_F(RepairTest, ARepairOfADamagedFileKilledAnywhereLeavesTheDamagedFileOrTheR
     EXPECT_TRUE(CheckFile(DbPath()).empty()) << "after kill " << i;
     EXPECT_EQ(Survivors(DbPath()), repaired) << "after kill " << i;
     EXPECT_EQ(ReadBytes(BackupPath(DbPath())), damaged) << "after kill " << i;
+  }
+}
+
+// After a repair that lost records, the damaged file is the only copy of them: a compaction
+// killed at any moment leaves it under the backup's name or under the name it is kept as.
+TEST_F(RepairTest, ACompactionKilledAnywhereKeepsTheDamagedFileOfALossyRepair) {
+  Populate(2, 50, 3);
+  auto pages = LeafPages(DbPath(), "Vehicle");
+  OverwritePage(DbPath(), pages[pages.size() / 2], true);
+  const std::string damaged = ReadBytes(DbPath());
+  RepairOutcome out;
+  ASSERT_TRUE(RepairDb(DbPath(), &out));
+  ASSERT_GT(out.unreadable, 0);
+  const std::string repaired = ReadBytes(DbPath());
+  auto restore = [&] {
+    WriteBytes(DbPath(), repaired);
+    WriteBytes(BackupPath(DbPath()), damaged);
+    for (int n = 1; n <= 3; ++n) ::unlink(AsideBackupPath(DbPath(), n).c_str());
+  };
+  auto damagedKept = [&] {
+    for (const std::string& f : {BackupPath(DbPath()), AsideBackupPath(DbPath(), 1)})
+      if (FileExists(f) && ReadBytes(f) == damaged) return true;
+    return false;
+  };
+
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_FALSE(RunAndKill("compact", DbPath(), std::chrono::microseconds(-1)));
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(ReadBytes(AsideBackupPath(DbPath(), 1)), damaged);
+
+  std::mt19937 gen(1214);
+  std::uniform_int_distribution<long> when(0, long(took.count()) * 2);
+  for (int i = 0; i < 16; ++i) {
+    restore();
+    RunAndKill("compact", DbPath(), std::chrono::microseconds(when(gen)));
+    EXPECT_TRUE(damagedKept()) << "after kill " << i;
+    EXPECT_TRUE(CheckFile(DbPath()).empty()) << "after kill " << i;
+    // The next run ends the work and keeps the damaged file once.
+    ASSERT_FALSE(RunAndKill("compact", DbPath(), std::chrono::microseconds(-1)));
+    EXPECT_EQ(ReadBytes(AsideBackupPath(DbPath(), 1)), damaged) << "after kill " << i;
+    EXPECT_FALSE(FileExists(AsideBackupPath(DbPath(), 2))) << "after kill " << i;
+    for (const char* left : {"_TEMP.BAK", "_TEMP.DMG", "_TEMP.CNT", "_TEMP.MDB"})
+      EXPECT_FALSE(FileExists(dir.File(left))) << left << " after kill " << i;
   }
 }
 
