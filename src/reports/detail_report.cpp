@@ -41,7 +41,10 @@ constexpr float kNameCol = 1.7f, kRightLabel = 5.2f, kRightValue = 6.2f;
 // The usage values end where the calculation's first amounts end, clear of the longest label
 // at the largest amounts.
 constexpr float kValue = 5.6f, kSuffix = 5.8f;
-constexpr float B = 1.5f, C = 2.5f, D = 3.2f, E = 4.1f, F = 5.6f, G = 6.3f, H = 7.0f, I = 7.7f;
+// The formulas' factors are spaced for their largest values ("1,000,000,000" x "12" x
+// "11,999" over "12,000" = "24,000,000,000"): each sign a small gap after the factor before it.
+constexpr float B = 1.5f, C = 2.81f, D = 3.38f, E = 4.13f, F = 5.6f, G = 6.3f, H = 7.0f, I = 7.7f;
+constexpr float kTimesB = 1.58f, kTimesC = 2.89f, kTimesD = 3.46f, kEquals = 4.21f;
 constexpr float kGap = 0.06f;
 const std::string kSample = "9,999";
 
@@ -155,24 +158,24 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     } else {
       p.TextR(B, General(Money::FromRaw(tb.curSBCRate.raw() * 100)) + "%");
     }
-    // The formula's factors keep their places; a factor too wide for its place prints smaller.
-    p.Text(1.7f, "x");
-    PrintTextRFit(C, p.y, FormatCur(CostBase(row, c.company, bCurr)), RoomBetween(EndOf(1.7f, "x"), C));
+    // A factor still too wide for its place prints smaller.
+    p.Text(kTimesB, "x");
+    PrintTextRFit(C, p.y, FormatCur(CostBase(row, c.company, bCurr)), RoomBetween(EndOf(kTimesB, "x"), C));
     if (!EqualsNoCase(CStrX(row.Field("CostType")), "P")) {
-      p.Text(2.7f, "x");
-      PrintTextRFit(D, p.y, General(tb.sngMonths), RoomBetween(EndOf(2.7f, "x"), D));
+      p.Text(kTimesC, "x");
+      PrintTextRFit(D, p.y, General(tb.sngMonths), RoomBetween(EndOf(kTimesC, "x"), D));
     }
     if (tb.sngSBCRedn != 1.0f) {
-      p.Text(3.4f, "x");
-      const float room = RoomBetween(EndOf(3.4f, "x"), E);
+      p.Text(kTimesD, "x");
+      const float room = RoomBetween(EndOf(kTimesD, "x"), E);
       const std::string divisor = FormatCur(tb.curRednDivisor);
       PrintTextRFit(E, p.y - p.Line(0.5f), FormatCur(tb.curRednKm), room);
       const float ruleY = p.y + p.Line(0.5f);
       PrintStandardLine(E - std::min(float(PrintObj().TextWidth(divisor)), room), ruleY, E, ruleY);
       PrintTextRFit(E, ruleY, divisor, room);
     }
-    p.Text(4.3f, "=");
-    PrintTextRFit(F, p.y, FormatCur(tb.curSBC), RoomBetween(EndOf(4.3f, "="), F));
+    p.Text(kEquals, "=");
+    PrintTextRFit(F, p.y, FormatCur(tb.curSBC), RoomBetween(EndOf(kEquals, "="), F));
 
     p.Advance(2.5f);
     static const std::string kLessSBC = "Less: Amount reimbursed by employee:";
@@ -198,9 +201,9 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
       p.Text(B, "attributable to personal kilometres driven");
     } else {
       p.TextR(B, FormatCur(year("PersonalKm")));
-      p.Text(1.6f, "x");
+      p.Text(kTimesB, "x");
       p.TextR(C, General(calc::OpCostRate(IsSalesperson(row), bCurr)));
-      p.Text(2.6f, "=");
+      p.Text(kTimesC, "=");
       p.TextR(F, FormatCur(tb.curOpCostKm));
       // A negative amount's ")" hangs past F: the optional column's room starts after it.
       const float hang = float(PrintObj().TextWidth(")"));

@@ -124,13 +124,15 @@ double FittingSize(const std::string& text, float room, double floor) {
   return 0;
 }
 
-// Draws with the size changed for this one text.
+// Draws with the size changed for this one text; `draw` gets how far to move the text down so
+// that it stands on the row's baseline.
 template <class Draw>
 void AtSize(double size, Draw&& draw) {
   PrintTarget& t = PrintObj();
   const double was = t.Font().size;
+  const double ascent = t.Measure().Ascent(t.Font());
   t.SetFontSize(size);
-  draw();
+  draw(float(ascent - t.Measure().Ascent(t.Font())));
   t.SetFontSize(was);
 }
 
@@ -140,24 +142,24 @@ void PrintTextFit(float x, float y, const FieldValue& text, float room) {
   const std::string s = CStrX(text);
   if (PrintObj().TextWidth(s) <= room) return PrintText(x, y, text);
   double size = FittingSize(s, room, kMinFitPoints);
-  if (size > 0) return AtSize(size, [&] { PrintText(x, y, s); });
+  if (size > 0) return AtSize(size, [&](float down) { PrintText(x, y + down, s); });
   // Cut at the smallest size: the longest start of the text that leaves room for the mark.
   static const std::string kMark = "\xe2\x80\xa6";
-  AtSize(kMinFitPoints, [&] {
+  AtSize(kMinFitPoints, [&](float down) {
     std::string cut = s;
     while (!cut.empty() && PrintObj().TextWidth(cut + kMark) > room) {
       // A whole character at a time: its continuation bytes, then its first byte.
       while ((static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80 && cut.size() > 1) cut.pop_back();
       cut.pop_back();
     }
-    PrintText(x, y, cut + kMark);
+    PrintText(x, y + down, cut + kMark);
   });
 }
 
 void PrintTextRFit(float x, float y, const std::string& amount, float room) {
   if (PrintObj().TextWidth(amount) <= room) return PrintTextR(x, y, amount);
   const double size = FittingSize(amount, room, 1);
-  AtSize(size > 0 ? size : 1, [&] { PrintTextR(x, y, amount); });
+  AtSize(size > 0 ? size : 1, [&](float down) { PrintTextR(x, y + down, amount); });
 }
 
 bool IsSalesperson(const FieldSource& row) { return CIntX(row.Field("Salesperson")) != 0; }

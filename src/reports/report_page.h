@@ -102,8 +102,8 @@ std::string PrintedOn(DateSerial when);
 std::string WithoutParentheses(const std::string& amount);
 
 // A text kept within `room` inches from x: when too wide it prints in a smaller size, down to
-// kMinFitPoints, and only then is cut, the cut shown by "...".  A text that fits prints as
-// PrintText prints it.  The font is left as it was.
+// kMinFitPoints, on the row's baseline, and only then is cut, the cut shown by "...".  A text
+// that fits prints as PrintText prints it.  The font is left as it was.
 inline constexpr double kMinFitPoints = 7;
 void PrintTextFit(float x, float y, const FieldValue& text, float room);
 // An amount ending at x kept within `room` inches: when too wide it prints in a smaller size,

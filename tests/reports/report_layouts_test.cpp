@@ -14,6 +14,7 @@
 #include "employee_rows.h"
 #include "listing.h"
 #include "reports/employee_report.h"
+#include "reports/report_page.h"
 
 namespace vlx::reports {
 namespace {
@@ -341,6 +342,55 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"DataEntryFormBlank",
                    [](bool y) { PrintDEForm(MaxDetail().Row(), y, At1407(kMaxDetailCompany), true); }}),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+// Keeping a text within its column: smaller first, cut (with a mark) only below the smallest
+// size; an amount is never cut; the font is left as it was.
+class FitInColumn : public ListingTest {};
+
+TEST_F(FitInColumn, ShrinksThenCutsTextsAndNeverCutsAmounts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    float room;
+    bool amount;
+    bool cut;
+    bool smaller;
+  } cases[] = {
+      {"fits", "Marie-Hélène Côté", 3, false, false, false},
+      {"shrunk", "Marie-Hélène Côté-Vaillancourt", 1.8f, false, false, true},
+      {"cut between accented letters", "ÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉÉ", 0.5f, false, true, true},
+      {"amount fits", "(1,000,000,000)", 2, true, false, false},
+      {"amount shrunk", "(1,000,000,000)", 0.4f, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.Reset();
+    PrintObj().SetFont(PrintFont{"Arial", 10, false, false});
+    if (c.amount) PrintTextRFit(5, 1, c.text, c.room);
+    else PrintTextFit(1, 1, c.text, c.room);
+    ASSERT_EQ(rec.Ops().size(), 1u);
+    const PrintOp& op = rec.Ops()[0];
+    const std::string mark = "\xe2\x80\xa6";
+    if (c.cut) {
+      // The longest start of whole letters that leaves room for the mark.
+      ASSERT_GT(op.text.size(), mark.size());
+      const std::string kept = op.text.substr(0, op.text.size() - mark.size());
+      EXPECT_EQ(op.text.substr(kept.size()), mark);
+      EXPECT_EQ(c.text.rfind(kept, 0), 0u);
+      EXPECT_EQ(kept.size() % 2, 0u) << "a letter cut in half";
+      EXPECT_GT(ReportMeasure().Width(op.font, c.text.substr(0, kept.size() + 2) + mark), c.room);
+    } else {
+      EXPECT_EQ(op.text, c.text);
+    }
+    EXPECT_EQ(op.font.size < 10, c.smaller) << op.font.size;
+    EXPECT_GE(op.font.size, c.amount ? 1 : kMinFitPoints);
+    const double w = ReportMeasure().Width(op.font, op.text);
+    const double hang = c.amount ? ReportMeasure().Width(op.font, ")") : 0;
+    EXPECT_LE(w - hang, c.room + 1e-9);
+    if (c.amount) EXPECT_NEAR(op.x1 + w - hang, 5, 1e-6);
+    EXPECT_EQ(PrintObj().Font().size, 10);
+  }
+}
 
 // The checks themselves: a page with each fault is caught, a clean page passes.
 TEST(LayoutFaults, CatchEachKindOfFault) {

@@ -56,7 +56,7 @@ def detail(d):
         y = f32(y + p.H()); p.text(L, y, label); p.textR(5.6, y, value)
         if suffix: p.text(5.8, y, suffix)
     y = f32(y + p.H(1.5)); p.line(L, y, R, y)
-    B, C, D, E, F, G, H, I = 1.5, 2.5, 3.2, 4.1, 5.6, 6.3, 7.0, 7.7
+    B, C, D, E, F, G, H, I = 1.5, 2.81, 3.38, 4.13, 5.6, 6.3, 7.0, 7.7
     opt = d['optional']
     y = f32(y + p.H(1.5)); p.bold = True
     if opt:
@@ -67,13 +67,13 @@ def detail(d):
         p.ul = True; p.textR(B, y - p.H(0.5), '2'); p.ul = False; p.textR(B, y + p.H(0.5), '3')
     else:
         p.textR(B, y, d['rate'])
-    p.text(1.7, y, 'x'); p.textR(C, y, d['base'])
-    if d['months'] is not None: p.text(2.7, y, 'x'); p.textR(D, y, d['months'])
+    p.text(1.58, y, 'x'); p.textR(C, y, d['base'])
+    if d['months'] is not None: p.text(2.89, y, 'x'); p.textR(D, y, d['months'])
     if d['redn']:
         num, div = d['redn']
-        p.text(3.4, y, 'x'); p.textR(E, y - p.H(0.5), num)
+        p.text(3.46, y, 'x'); p.textR(E, y - p.H(0.5), num)
         ry = y + p.H(0.5); p.line(E - p.W(div), ry, E, ry); p.textR(E, ry, div)
-    p.text(4.3, y, '='); p.textR(F, y, d['sbc'])
+    p.text(4.21, y, '='); p.textR(F, y, d['sbc'])
     y = f32(y + p.H(2.5)); p.text(B, y, 'Less: Amount reimbursed by employee:'); p.textR(F, y, d['sbcReimb']); p.underline(F, y, '9,999')
     y = f32(y + p.H(1.5)); p.textR(G, y, d['sbcNet'])
     if opt: p.textR(I, y, d['sbcNet'])
@@ -82,7 +82,7 @@ def detail(d):
         y = f32(y + p.H()); p.text(B, y, 'Note: Employee reimbursements exceed operating costs ')
         y = f32(y + p.H()); p.text(B, y, 'attributable to personal kilometres driven')
     else:
-        p.textR(B, y, d['pkm']); p.text(1.6, y, 'x'); p.textR(C, y, d['kmRate']); p.text(2.6, y, '=')
+        p.textR(B, y, d['pkm']); p.text(1.58, y, 'x'); p.textR(C, y, d['kmRate']); p.text(2.89, y, '=')
         p.textR(F, y, d['opKm'])
         if opt: p.textR(H, y, d['opCost'])
         y = f32(y + p.H(2)); p.text(B, y, 'Less: amount reimbursed by employee:'); p.textR(F, y, d['opReimb']); p.underline(F, y, '9,999')
