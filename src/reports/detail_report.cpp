@@ -55,10 +55,11 @@ std::string General(const FieldValue& v) { return TextForm(v, CurrentLocale()); 
 float RoomBetween(float after, float x) { return x - after - kGap; }
 float EndOf(float x, const std::string& text) { return x + float(PrintObj().TextWidth(text)); }
 
-// A single underline ending at x as wide as the sample, or as the amount's digits when wider.
-void UnderLineAmount(float x, float y, const std::string& amount) {
+// A single underline ending at x as wide as the sample, or as the amount's digits when wider,
+// within the amount's room.
+void UnderLineAmount(float x, float y, const std::string& amount, float room) {
   const std::string digits = WithoutParentheses(amount);
-  UnderLine(x, y, PrintObj().TextWidth(digits) > PrintObj().TextWidth(kSample) ? digits : kSample);
+  UnderLineWithin(x, y, PrintObj().TextWidth(digits) > PrintObj().TextWidth(kSample) ? digits : kSample, room);
 }
 
 }  // namespace
@@ -181,8 +182,9 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     static const std::string kLessSBC = "Less: Amount reimbursed by employee:";
     p.Text(B, kLessSBC);
     const std::string sbcRepaid = FormatCur(-sbcReimb);
-    PrintTextRFit(F, p.y, sbcRepaid, RoomBetween(EndOf(B, kLessSBC), F));
-    UnderLineAmount(F, p.y, sbcRepaid);
+    const float sbcRoom = RoomBetween(EndOf(B, kLessSBC), F);
+    PrintTextRFit(F, p.y, sbcRepaid, sbcRoom);
+    UnderLineAmount(F, p.y, sbcRepaid, sbcRoom);
     p.Advance(1.5f);
     p.TextR(G, FormatCur(tb.curSBCNet));
     if (optional) PrintTextRFit(I, p.y, FormatCur(tb.curSBCNet), RoomBetween(G, I));
@@ -212,20 +214,21 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
       static const std::string kLessOpCost = "Less: amount reimbursed by employee:";
       p.Text(B, kLessOpCost);
       const std::string opRepaid = FormatCur(-opReimb);
-      PrintTextRFit(F, p.y, opRepaid, RoomBetween(EndOf(B, kLessOpCost), F));
-      UnderLineAmount(F, p.y, opRepaid);
+      const float opRoom = RoomBetween(EndOf(B, kLessOpCost), F), optionalRoom = RoomBetween(F + hang, H);
+      PrintTextRFit(F, p.y, opRepaid, opRoom);
+      UnderLineAmount(F, p.y, opRepaid, opRoom);
       if (optional) {
-        PrintTextRFit(H, p.y, opRepaid, RoomBetween(F + hang, H));
-        UnderLineAmount(H, p.y, opRepaid);
+        PrintTextRFit(H, p.y, opRepaid, optionalRoom);
+        UnderLineAmount(H, p.y, opRepaid, optionalRoom);
       }
       p.Advance(1);
       const std::string kmNet = FormatCur(tb.curOpCostKmNet);
       p.TextR(G, kmNet);
-      UnderLineAmount(G, p.y, kmNet);
+      UnderLineAmount(G, p.y, kmNet, G - kLeft);
       if (optional) {
         const std::string net = FormatCur(tb.curOpCostNet);
         PrintTextRFit(I, p.y, net, RoomBetween(G, I));
-        UnderLineAmount(I, p.y, net);
+        UnderLineAmount(I, p.y, net, RoomBetween(G, I));
       }
     }
 
@@ -233,12 +236,13 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     const std::string totalLabel = bFed ? "TOTAL FEDERAL TAXABLE BENEFITS" : "TOTAL PROVINCIAL TAXABLE BENEFITS";
     p.Text(B, totalLabel);
     const std::string regular = FormatCur(tb.curTBRegular);
-    PrintTextRFit(G, p.y, regular, RoomBetween(EndOf(B, totalLabel), G));
-    UnderLineDbl(G, p.y, regular);
+    const float regularRoom = RoomBetween(EndOf(B, totalLabel), G);
+    PrintTextRFit(G, p.y, regular, regularRoom);
+    UnderLineWithin(G, p.y, regular, regularRoom, true);
     if (optional) {
       const std::string elected = FormatCur(tb.curTB);
       PrintTextRFit(I, p.y, elected, RoomBetween(G, I));
-      UnderLineDbl(I, p.y, elected);
+      UnderLineWithin(I, p.y, elected, RoomBetween(G, I), true);
     }
 
     PrintText(kLeft, kFooter, PrintedOn(c.printedAt));

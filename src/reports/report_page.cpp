@@ -47,6 +47,16 @@ std::string WithoutParentheses(const std::string& amount) {
   return amount;
 }
 
+void UnderLineWithin(float x, float y, const std::string& sample, float room, bool dbl) {
+  if (PrintObj().TextWidth(sample) <= room) return dbl ? UnderLineDbl(x, y, sample) : UnderLine(x, y, sample);
+  for (float at : {y, y + 0.03f}) {
+    const float lineY = at + LineHt(1);
+    PrintStandardLine(x - room, lineY, x, lineY);
+    PrintObj().SetPenWidth(1);
+    if (!dbl) break;
+  }
+}
+
 void ReportPage::Amount(float x, const std::string& text, float room) {
   PrintTextRFit(x, y, text, room);
   const std::string digits = WithoutParentheses(text);
@@ -59,9 +69,11 @@ void ReportPage::Total(float x, Money amount, const std::string& sample, float r
   std::string rule = sample;
   for (const std::string& s : {widest_[x], digits})
     if (PrintObj().TextWidth(s) > PrintObj().TextWidth(rule)) rule = s;
-  UnderLine(x, y - Line(1.5f), rule);
+  // A quarter line above the row, in the gap: at the bottom of the row above it would underline
+  // what stands there (a long file number runs under the first amount column).
+  UnderLineWithin(x, y - Line(1.25f), rule, room);
   Amount(x, text, room);
-  UnderLineDbl(x, y, PrintObj().TextWidth(digits) > PrintObj().TextWidth(sample) ? digits : sample);
+  UnderLineWithin(x, y, PrintObj().TextWidth(digits) > PrintObj().TextWidth(sample) ? digits : sample, room, true);
 }
 
 void ReportPage::EmployeeIds(const selection::ReportRow& row, float prov, float dept, float file, float right) {

@@ -48,8 +48,8 @@ class ReportPage {
   void CompanyRows(float x, float right);
   // An amount ending at x on the current row, kept within `room` inches (PrintTextRFit).
   void Amount(float x, const std::string& text, float room);
-  // A company total at x: half a line above the row a rule as wide as the sample or the widest
-  // amount of the column on this page, the amount right-aligned, a double rule under it.
+  // A company total at x: a quarter line above the row a rule as wide as the sample or the
+  // widest amount of the column on this page, the amount right-aligned, a double rule under it.
   void Total(float x, Money amount, const std::string& sample, float room);
   // The employee's second row: province, department and file number, each kept within its
   // column (the file number left of `right`); then the gap before the next employee.
@@ -100,6 +100,10 @@ std::string PrintedOn(DateSerial when);
 // An amount without the parentheses of a negative amount: what its rules cover (the
 // parentheses hang outside them, as the closing one hangs past the column).
 std::string WithoutParentheses(const std::string& amount);
+
+// UnderLine (or UnderLineDbl) with the sample's length, but no longer than `room`: a rule
+// under an amount kept within its column stays within it too.
+void UnderLineWithin(float x, float y, const std::string& sample, float room, bool dbl = false);
 
 // A text kept within `room` inches from x: when too wide it prints in a smaller size, down to
 // kMinFitPoints, on the row's baseline, and only then is cut, the cut shown by "...".  A text

@@ -230,9 +230,12 @@ std::vector<std::string> LayoutFaults(const std::vector<PrintOp>& ops) {
           start += m.Width(t.op->font, "(");
           end -= m.Width(t.op->font, ")");
         }
-        const bool under = std::abs(r->y1 - t.y2) < kTolerance && std::abs(end - right) < kTolerance;
+        const bool along = std::abs(r->y1 - t.y2) < kTolerance && left < t.x2 - kTolerance && right > t.x1 + kTolerance;
+        const bool under = along && std::abs(end - right) < kTolerance;
         if (under && left > start + kTolerance)
           faults.push_back(where + "the rule under " + Describe(t) + " starts at " + std::to_string(left));
+        // A rule along the foot of a text that does not end with it reads as the text's underline.
+        if (along && !under) faults.push_back(where + "a rule at y " + std::to_string(r->y1) + " runs along the foot of " + Describe(t));
       }
     }
     texts.clear();
@@ -411,6 +414,7 @@ TEST(LayoutFaults, CatchEachKindOfFault) {
       {"rule through a text", {text(1, 1, "9,500"), PrintOp::LineOp(0.5, 1 + h / 2, 3, 1 + h / 2, 3)}, true},
       {"rule under a text", {text(1, 1, "9,500"), PrintOp::LineOp(1, 1 + h, 1 + w, 1 + h, 3)}, false},
       {"short rule under a text", {text(1, 1, "9,500"), PrintOp::LineOp(1 + w / 2, 1 + h, 1 + w, 1 + h, 3)}, true},
+      {"rule along another text's foot", {text(1, 1, "9,500"), PrintOp::LineOp(1.1, 1 + h, 3, 1 + h, 3)}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(!LayoutFaults(c.ops).empty(), c.faulty) << c.name;
 }
