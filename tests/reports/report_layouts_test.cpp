@@ -338,6 +338,14 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"DataEntryFormMonthlyLease",
                    [](bool y) { PrintDEForm(MaxDetail().Row(), y, At1407(kMaxDetailCompany), false); },
                    {"/ Month", "1,000,000,000"}},
+        // No taxes entered: writing lines beside "/ Month".
+        LayoutCase{"DataEntryFormMonthlyLeaseWithoutTaxes",
+                   [](bool y) {
+                     DetailRow r = MaxDetail();
+                     r.gst = r.pst = Money();
+                     PrintDEForm(r.Row(), y, At1407(kMaxDetailCompany), false);
+                   },
+                   {"/ Month", "___________"}},
         LayoutCase{"DataEntryFormPeriodLease",
                    [](bool y) { PrintDEForm(MaxSalesperson().Row(), y, At1407(kMaxDetailCompany), false); }},
         LayoutCase{"DataEntryFormOwned",
