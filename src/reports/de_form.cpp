@@ -14,7 +14,11 @@ namespace {
 using namespace detail;
 
 constexpr float kLeft = 0.7f, kRight = 7.8f, kCentre = 4.25f, kFooter = 10.0f;
-constexpr float A = 0.9f, B = 1.7f, C = 4.3f, D = 5.1f, E = 6.1f;
+// The headings' column leaves a clear gap before the values at B ("Employee:" is as wide as
+// A to B); the values start clear of the longest label; the period suffix clear of a
+// one-inch writing line and of the largest amount.
+constexpr float A = 0.8f, B = 1.7f, C = 4.4f, D = 5.1f, E = 6.1f;
+constexpr float kSuffix = C + 1.15f, kStar = 1.58f, kGap = 0.06f;
 
 }  // namespace
 
@@ -28,14 +32,16 @@ void PrintDEForm(const FieldSource& row, bool bCurr, const CompanyReportContext&
       p.Underline(false);
     };
     // The value, or a writing line of `width` inches on the blank form or when it is missing.
-    auto valueOrLine = [&](float x, const FieldValue& v, float width) {
-      p.Text(x, blankForm || IsEmptyString(v) ? FieldValue(InPutLine(width)) : v);
+    // A value is kept left of `right`.
+    auto valueOrLine = [&](float x, const FieldValue& v, float width, float right) {
+      if (blankForm || IsEmptyString(v)) p.Text(x, InPutLine(width));
+      else PrintTextFit(x, p.y, v, right - x);
     };
     auto amountOrLine = [&](const char* blankLabel, const char* leaseLabel, const char* ownLabel, Money amount,
                             const std::string& suffix) {
       p.Text(B, blankForm ? blankLabel : IsLeased(row) ? leaseLabel : ownLabel);
       p.Text(C, blankForm || amount == Money() ? InPutLine(1) : FormatCur(amount));
-      if (!blankForm) p.Text(C + 1, suffix);
+      if (!blankForm) p.Text(kSuffix, suffix);
     };
     auto dateOrLine = [&](const char* label, const FieldValue& date) {
       p.Text(B, label);
@@ -61,19 +67,22 @@ void PrintDEForm(const FieldSource& row, bool bCurr, const CompanyReportContext&
 
     p.Advance(1.5f);
     p.Text(A, "Employer:");
-    p.Text(B, blankForm ? FieldValue(InPutLine(3)) : c.company.Field("Name1"));
+    const float beforeD = D - kGap;
+    if (blankForm) p.Text(B, InPutLine(3));
+    else PrintTextFit(B, p.y, c.company.Field("Name1"), beforeD - B);
     p.Text(D, "File No.:");
-    valueOrLine(E, row.Field("FileNumber"), 1.5f);
+    valueOrLine(E, row.Field("FileNumber"), 1.5f, kRight);
     p.Advance(1);
     // A blank form carries no company's data: a second writing line for the employer.
-    p.Text(B, blankForm ? FieldValue(InPutLine(3)) : c.company.Field("Name2"));
+    if (blankForm) p.Text(B, InPutLine(3));
+    else PrintTextFit(B, p.y, c.company.Field("Name2"), beforeD - B);
     p.Text(D, "Province:");
-    valueOrLine(E, row.Field("Prov"), 1);
+    valueOrLine(E, row.Field("Prov"), 1, kRight);
     p.Advance(1);
     p.Text(A, "Employee:");
-    valueOrLine(B, row.Field("Name"), 3);
+    valueOrLine(B, row.Field("Name"), 3, beforeD);
     p.Text(D, "Department:");
-    valueOrLine(E, row.Field("Department"), 1);
+    valueOrLine(E, row.Field("Department"), 1, kRight);
     p.Advance(2);
     p.Rule();
 
@@ -81,10 +90,10 @@ void PrintDEForm(const FieldSource& row, bool bCurr, const CompanyReportContext&
     heading("Vehicle Information");
     p.Advance(2);
     p.Text(B, "Description: ");
-    valueOrLine(C, row.Field("Description"), 3);
+    valueOrLine(C, row.Field("Description"), 3, kRight);
     p.Advance(1);
     p.Text(B, "Serial no.: ");
-    valueOrLine(C, row.Field("SerialNumber"), 2);
+    valueOrLine(C, row.Field("SerialNumber"), 2, kRight);
     const std::string suffix = PeriodSuffix(row);
     p.Advance(2);
     amountOrLine("Cost", "Lease cost (excl. insurance)", "Acquisition cost", CostShown(row, c.company, bCurr),
@@ -114,7 +123,7 @@ void PrintDEForm(const FieldSource& row, bool bCurr, const CompanyReportContext&
     p.Advance(1);
     lineOnly("Re. operating costs");
     p.Advance(1);
-    p.Text(1.6f, "*");
+    p.Text(kStar, "*");
     lineOnly("Actual operating costs");
     p.Advance(1);
     p.Size(8);

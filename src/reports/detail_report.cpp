@@ -1,6 +1,7 @@
 // The employee detailed computation: one page per vehicle, year and jurisdiction showing how
 // the worksheet's benefit is built (rate x cost x months x reduction, km x rate, the
 // reimbursements and the total), with the optional method's column when it is the lower.
+#include <algorithm>
 #include <string>
 
 #include "calc/operating_cost.h"
@@ -37,12 +38,29 @@ using namespace detail;
 
 constexpr float kLeft = 0.7f, kRight = 7.8f, kFooter = 10.0f;
 constexpr float kNameCol = 1.7f, kRightLabel = 5.2f, kRightValue = 6.2f;
-constexpr float kValue = 5.0f, kSuffix = 5.2f;
-constexpr float B = 1.5f, C = 2.5f, D = 3.2f, E = 4.1f, F = 5.6f, G = 6.3f, H = 7.0f, I = 7.7f;
+// The usage values end where the calculation's first amounts end, clear of the longest label
+// at the largest amounts.
+constexpr float kValue = 5.6f, kSuffix = 5.8f;
+// The formulas' factors are spaced for their largest values ("1,000,000,000" x "12" x
+// "11,999" over "12,000" = "24,000,000,000"): each sign a small gap after the factor before it.
+constexpr float B = 1.5f, C = 2.81f, D = 3.38f, E = 4.13f, F = 5.6f, G = 6.3f, H = 7.0f, I = 7.7f;
+constexpr float kTimesB = 1.58f, kTimesC = 2.89f, kTimesD = 3.46f, kEquals = 4.21f;
+constexpr float kGap = 0.06f;
 const std::string kSample = "9,999";
 
 // A number in general format: only the digits it needs ("12", "0.5", "0.14").
 std::string General(const FieldValue& v) { return TextForm(v, CurrentLocale()); }
+
+// The room left of x up to `after` (where the text before it on the row ends), less the gap.
+float RoomBetween(float after, float x) { return x - after - kGap; }
+float EndOf(float x, const std::string& text) { return x + float(PrintObj().TextWidth(text)); }
+
+// A single underline ending at x as wide as the sample, or as the amount's digits when wider,
+// within the amount's room.
+void UnderLineAmount(float x, float y, const std::string& amount, float room) {
+  const std::string digits = WithoutParentheses(amount);
+  UnderLineWithin(x, y, PrintObj().TextWidth(digits) > PrintObj().TextWidth(kSample) ? digits : kSample, room);
+}
 
 }  // namespace
 
@@ -68,11 +86,11 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     p.Rule();
     p.Advance(2);
     p.Text(kLeft, "Employer:");
-    p.Text(kNameCol, c.company.Field("Name1"));
+    PrintTextFit(kNameCol, p.y, c.company.Field("Name1"), kRight - kNameCol);
     const FieldValue name2 = c.company.Field("Name2");
     if (!IsEmptyString(name2)) {
       p.Advance(1);
-      p.Text(kNameCol, name2);
+      PrintTextFit(kNameCol, p.y, name2, kRight - kNameCol);
     }
     const struct {
       const char *label, *field, *rightLabel, *rightField;
@@ -82,9 +100,9 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     for (const auto& h : heading) {
       p.Advance(1);
       p.Text(kLeft, h.label);
-      p.Text(kNameCol, row.Field(h.field));
+      PrintTextFit(kNameCol, p.y, row.Field(h.field), kRightLabel - kGap - kNameCol);
       p.Text(kRightLabel, h.rightLabel);
-      p.Text(kRightValue, row.Field(h.rightField));
+      PrintTextFit(kRightValue, p.y, row.Field(h.rightField), kRight - kRightValue);
     }
     p.Advance(1.5f);
     p.Rule();
@@ -96,7 +114,7 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     auto value = [&](const char* label, const std::string& amount, const std::string& periodSuffix = {}) {
       p.Advance(1);
       p.Text(kLeft, label);
-      p.TextR(kValue, amount);
+      PrintTextRFit(kValue, p.y, amount, RoomBetween(EndOf(kLeft, label), kValue));
       if (!periodSuffix.empty()) p.Text(kSuffix, periodSuffix);
     };
     value(leased ? "Lease cost" : "Acquisition cost", FormatCur(cost), suffix);
@@ -141,30 +159,35 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     } else {
       p.TextR(B, General(Money::FromRaw(tb.curSBCRate.raw() * 100)) + "%");
     }
-    p.Text(1.7f, "x");
-    p.TextR(C, FormatCur(CostBase(row, c.company, bCurr)));
+    // A factor still too wide for its place prints smaller.
+    p.Text(kTimesB, "x");
+    PrintTextRFit(C, p.y, FormatCur(CostBase(row, c.company, bCurr)), RoomBetween(EndOf(kTimesB, "x"), C));
     if (!EqualsNoCase(CStrX(row.Field("CostType")), "P")) {
-      p.Text(2.7f, "x");
-      p.TextR(D, General(tb.sngMonths));
+      p.Text(kTimesC, "x");
+      PrintTextRFit(D, p.y, General(tb.sngMonths), RoomBetween(EndOf(kTimesC, "x"), D));
     }
     if (tb.sngSBCRedn != 1.0f) {
-      p.Text(3.4f, "x");
+      p.Text(kTimesD, "x");
+      const float room = RoomBetween(EndOf(kTimesD, "x"), E);
       const std::string divisor = FormatCur(tb.curRednDivisor);
-      PrintTextR(E, p.y - p.Line(0.5f), FormatCur(tb.curRednKm));
+      PrintTextRFit(E, p.y - p.Line(0.5f), FormatCur(tb.curRednKm), room);
       const float ruleY = p.y + p.Line(0.5f);
-      PrintStandardLine(E - float(PrintObj().TextWidth(divisor)), ruleY, E, ruleY);
-      PrintTextR(E, ruleY, divisor);
+      PrintStandardLine(E - std::min(float(PrintObj().TextWidth(divisor)), room), ruleY, E, ruleY);
+      PrintTextRFit(E, ruleY, divisor, room);
     }
-    p.Text(4.3f, "=");
-    p.TextR(F, FormatCur(tb.curSBC));
+    p.Text(kEquals, "=");
+    PrintTextRFit(F, p.y, FormatCur(tb.curSBC), RoomBetween(EndOf(kEquals, "="), F));
 
     p.Advance(2.5f);
-    p.Text(B, "Less: Amount reimbursed by employee:");
-    p.TextR(F, FormatCur(-sbcReimb));
-    UnderLine(F, p.y, kSample);
+    static const std::string kLessSBC = "Less: Amount reimbursed by employee:";
+    p.Text(B, kLessSBC);
+    const std::string sbcRepaid = FormatCur(-sbcReimb);
+    const float sbcRoom = RoomBetween(EndOf(B, kLessSBC), F);
+    PrintTextRFit(F, p.y, sbcRepaid, sbcRoom);
+    UnderLineAmount(F, p.y, sbcRepaid, sbcRoom);
     p.Advance(1.5f);
     p.TextR(G, FormatCur(tb.curSBCNet));
-    if (optional) p.TextR(I, FormatCur(tb.curSBCNet));
+    if (optional) PrintTextRFit(I, p.y, FormatCur(tb.curSBCNet), RoomBetween(G, I));
 
     p.Advance(1);
     p.Bold(true);
@@ -180,37 +203,46 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
       p.Text(B, "attributable to personal kilometres driven");
     } else {
       p.TextR(B, FormatCur(year("PersonalKm")));
-      p.Text(1.6f, "x");
+      p.Text(kTimesB, "x");
       p.TextR(C, General(calc::OpCostRate(IsSalesperson(row), bCurr)));
-      p.Text(2.6f, "=");
+      p.Text(kTimesC, "=");
       p.TextR(F, FormatCur(tb.curOpCostKm));
-      if (optional) p.TextR(H, FormatCur(tb.curOpCost));
+      // A negative amount's ")" hangs past F: the optional column's room starts after it.
+      const float hang = float(PrintObj().TextWidth(")"));
+      if (optional) PrintTextRFit(H, p.y, FormatCur(tb.curOpCost), RoomBetween(F + hang, H));
       p.Advance(2);
-      p.Text(B, "Less: amount reimbursed by employee:");
-      p.TextR(F, FormatCur(-opReimb));
-      UnderLine(F, p.y, kSample);
+      static const std::string kLessOpCost = "Less: amount reimbursed by employee:";
+      p.Text(B, kLessOpCost);
+      const std::string opRepaid = FormatCur(-opReimb);
+      const float opRoom = RoomBetween(EndOf(B, kLessOpCost), F), optionalRoom = RoomBetween(F + hang, H);
+      PrintTextRFit(F, p.y, opRepaid, opRoom);
+      UnderLineAmount(F, p.y, opRepaid, opRoom);
       if (optional) {
-        p.TextR(H, FormatCur(-opReimb));
-        UnderLine(H, p.y, kSample);
+        PrintTextRFit(H, p.y, opRepaid, optionalRoom);
+        UnderLineAmount(H, p.y, opRepaid, optionalRoom);
       }
       p.Advance(1);
-      p.TextR(G, FormatCur(tb.curOpCostKmNet));
-      UnderLine(G, p.y, kSample);
+      const std::string kmNet = FormatCur(tb.curOpCostKmNet);
+      p.TextR(G, kmNet);
+      UnderLineAmount(G, p.y, kmNet, G - kLeft);
       if (optional) {
-        p.TextR(I, FormatCur(tb.curOpCostNet));
-        UnderLine(I, p.y, kSample);
+        const std::string net = FormatCur(tb.curOpCostNet);
+        PrintTextRFit(I, p.y, net, RoomBetween(G, I));
+        UnderLineAmount(I, p.y, net, RoomBetween(G, I));
       }
     }
 
     p.Advance(2);
-    p.Text(B, bFed ? "TOTAL FEDERAL TAXABLE BENEFITS" : "TOTAL PROVINCIAL TAXABLE BENEFITS");
+    const std::string totalLabel = bFed ? "TOTAL FEDERAL TAXABLE BENEFITS" : "TOTAL PROVINCIAL TAXABLE BENEFITS";
+    p.Text(B, totalLabel);
     const std::string regular = FormatCur(tb.curTBRegular);
-    p.TextR(G, regular);
-    UnderLineDbl(G, p.y, regular);
+    const float regularRoom = RoomBetween(EndOf(B, totalLabel), G);
+    PrintTextRFit(G, p.y, regular, regularRoom);
+    UnderLineWithin(G, p.y, regular, regularRoom, true);
     if (optional) {
       const std::string elected = FormatCur(tb.curTB);
-      p.TextR(I, elected);
-      UnderLineDbl(I, p.y, elected);
+      PrintTextRFit(I, p.y, elected, RoomBetween(G, I));
+      UnderLineWithin(I, p.y, elected, RoomBetween(G, I), true);
     }
 
     PrintText(kLeft, kFooter, PrintedOn(c.printedAt));

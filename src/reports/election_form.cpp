@@ -32,9 +32,9 @@ void PrintElectionForm(const FieldSource& row, bool bFed, bool bCurr, const Comp
 
     p.Advance(5);
     p.Text(kLabel, "Employer:  ");
-    p.Text(kText, c.company.Field("Name1"));
+    PrintTextFit(kText, p.y, c.company.Field("Name1"), kRight - kText);
     p.Advance(1);
-    p.Text(kText, c.company.Field("Name2"));
+    PrintTextFit(kText, p.y, c.company.Field("Name2"), kRight - kText);
     p.Advance(10);
     p.Text(kText, "I hereby elect to have my automobile benefit calculated pursuant");
     p.Advance(1);
@@ -43,7 +43,7 @@ void PrintElectionForm(const FieldSource& row, bool bFed, bool bCurr, const Comp
     p.Advance(10);
     p.Text(kSign, InPutLine(3));
     p.Advance(1.5f);
-    p.Text(kSign, row.Field("Name"));
+    PrintTextFit(kSign, p.y, row.Field("Name"), kRight - kSign);
     p.Advance(5);
     p.Text(kSign, InPutLine(1.5f));
     p.Advance(1.5f);

@@ -10,9 +10,14 @@ namespace vlx::reports {
 namespace {
 
 constexpr float kLeft = 0.3f, kRight = 10.3f, kFooter = 7.6f, kPageEnd = 7.15f;
-constexpr float kProv = 0.5f, kDept = 0.9f, kFile = 1.5f, kVehicle = 2.8f;
-constexpr float kCost = 6.8f, kDays = 7.3f, kTotalKm = 7.9f, kPersonalKm = 8.4f;
-constexpr float kSBCReimb = 8.9f, kOpCostReimb = 9.4f, kActual = 9.9f;
+// The numeric columns are as far apart as their widest values need ("999,999,999,999" for the
+// cost, "-999999999.99" for the stored amounts) and end at the right edge; the file number
+// starts after the widest department.  Each text is kept within its column.
+constexpr float kProv = 0.5f, kDept = 0.9f, kFile = 1.7f, kVehicle = 2.8f;
+constexpr float kCost = 6.04f, kDays = 6.44f, kTotalKm = 6.99f, kPersonalKm = 7.54f;
+constexpr float kSBCReimb = 8.46f, kOpCostReimb = 9.38f, kActual = 10.3f;
+constexpr float kGap = 0.06f;
+constexpr float kCostRoom = 0.94f;
 
 }  // namespace
 
@@ -27,7 +32,7 @@ void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const Compan
       p.Heading(0.3f, " Employee and Vehicle List", bCurr);
       p.Advance(1);
       p.Size(9);
-      p.CompanyRows(kLeft);
+      p.CompanyRows(kLeft, kRight - float(PrintObj().TextWidth("* including taxes")) - 0.2f);
       p.Size(8);
       p.TextR(kRight, "* including taxes");
       p.Size(9);
@@ -67,20 +72,20 @@ void PrintEmployeeList(const selection::ReportRows& rs, bool bCurr, const Compan
       const selection::ReportRow row = rs.At(i);
       if (i == 0 || CLngX(row.Field("EmployeeNumber")) != CLngX(rs.FieldAt(i - 1, "EmployeeNumber"))) {
         p.Advance(1);
-        p.Text(kLeft, CStrX(row.Field("Name")));
+        PrintTextFit(kLeft, p.y, CStrX(row.Field("Name")), kVehicle - kGap - kLeft);
         const float below = p.y + p.Line(1);
-        PrintText(kProv, below, row.Field("Prov"));
-        PrintText(kDept, below, row.Field("Department"));
-        PrintText(kFile, below, row.Field("FileNumber"));
+        PrintTextFit(kProv, below, row.Field("Prov"), kDept - kGap - kProv);
+        PrintTextFit(kDept, below, row.Field("Department"), kFile - kGap - kDept);
+        PrintTextFit(kFile, below, row.Field("FileNumber"), kVehicle - kGap - kFile);
       }
-      p.Text(kVehicle, CStrX(row.Field("Description")));
-      p.TextR(kCost, FormatCur(CostBase(row, c.company, bCurr)));
-      p.TextR(kDays, AsStored(year(row, "DaysAvailable")));
-      p.TextR(kTotalKm, FormatCur(year(row, "TotalKm")));
-      p.TextR(kPersonalKm, FormatCur(year(row, "PersonalKm")));
-      p.TextR(kSBCReimb, AsStored(year(row, "SBCReimb")));
-      p.TextR(kOpCostReimb, AsStored(year(row, "OpCostReimb")));
-      p.TextR(kActual, AsStored(year(row, "ActualCost")));
+      PrintTextFit(kVehicle, p.y, CStrX(row.Field("Description")), kCost - kCostRoom - kGap - kVehicle);
+      p.Amount(kCost, FormatCur(CostBase(row, c.company, bCurr)), kCostRoom);
+      p.Amount(kDays, AsStored(year(row, "DaysAvailable")), kDays - kCost - kGap);
+      p.Amount(kTotalKm, FormatCur(year(row, "TotalKm")), kTotalKm - kDays - kGap);
+      p.Amount(kPersonalKm, FormatCur(year(row, "PersonalKm")), kPersonalKm - kTotalKm - kGap);
+      p.Amount(kSBCReimb, AsStored(year(row, "SBCReimb")), kSBCReimb - kPersonalKm - kGap);
+      p.Amount(kOpCostReimb, AsStored(year(row, "OpCostReimb")), kOpCostReimb - kSBCReimb - kGap);
+      p.Amount(kActual, AsStored(year(row, "ActualCost")), kActual - kOpCostReimb - kGap);
       p.Advance(1);
     }
     p.Finish();

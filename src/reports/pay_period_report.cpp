@@ -11,9 +11,14 @@ namespace vlx::reports {
 namespace {
 
 constexpr float kLeft = 0.5f, kRight = 7.8f, kFooter = 10.1f, kPageEnd = 9.8f;
-constexpr float kProv = 0.7f, kDept = 1.2f, kFile = 1.9f, kPerYear = 3.0f, kToDate = 3.6f;
-constexpr float kTotal = 4.2f, kIncluded = 4.8f, kPerPay = 5.4f;
-constexpr float kTotalQ = 6.0f, kIncludedQ = 6.6f, kPerPayQ = 7.2f;
+// The six amount columns share the width to the right edge (a negative amount's ")" hangs past
+// its column); the pay period counts and the name give up what they do not need.  The file
+// number starts after the widest department.  Each text is kept within its column.
+constexpr float kProv = 0.7f, kDept = 1.08f, kFile = 1.85f, kPerYear = 2.73f, kToDate = 3.28f;
+constexpr float kTotal = 4.02f, kIncluded = 4.77f, kPerPay = 5.51f;
+constexpr float kTotalQ = 6.26f, kIncludedQ = 7.0f, kPerPayQ = 7.75f;
+constexpr float kGap = 0.06f, kHang = 0.045f;
+constexpr float kAmountRoom = kTotalQ - kPerPay - kGap - kHang;
 const std::string kSample = "999,999";
 
 }  // namespace
@@ -26,13 +31,13 @@ void PrintPayPeriodReport(const selection::ReportRows& rs, bool bCurr, const Com
     auto heading = [&] {
       p.Heading(0.5f, "Automobile Taxable Benefits Per Pay Period", bCurr);
       p.Advance(0.5);
-      p.CompanyRows(kLeft);
+      p.CompanyRows(kLeft, kRight);
       p.Size(9);
       p.Advance(2);
       p.Underline(true);
       p.Text(kLeft, "Employee Name");
-      p.TextC(4.65f, "Federal Taxable Benefit");
-      if (anyQC) p.TextC(6.45f, "Quebec Taxable Benefit");
+      p.TextC((kToDate + kPerPay) / 2, "Federal Taxable Benefit");
+      if (anyQC) p.TextC((kPerPay + kPerPayQ) / 2, "Quebec Taxable Benefit");
       p.Underline(false);
       p.TextR(kPerYear, "Pay Pds");
       p.TextR(kToDate, "Pay Pds");
@@ -65,18 +70,20 @@ void PrintPayPeriodReport(const selection::ReportRows& rs, bool bCurr, const Com
       employee.Clear();
       company.Add(l);
       p.Size(9);
-      p.Text(kLeft, CStrX(last.Field("Name")));
-      p.TextR(kPerYear, FormatCur(l.payPeriods));
-      p.TextR(kToDate, FormatCur(l.payPeriodsToDate));
-      p.TextR(kTotal, FormatCur(l.total));
-      p.TextR(kIncluded, FormatCur(l.includedToDate));
-      p.TextR(kPerPay, FormatCur(l.perPay));
+      const std::string periods = FormatCur(l.payPeriods);
+      PrintTextFit(kLeft, p.y, CStrX(last.Field("Name")),
+                   kPerYear - float(PrintObj().TextWidth(periods)) - kGap - kLeft);
+      p.Amount(kPerYear, periods, kPerYear - kLeft);
+      p.Amount(kToDate, FormatCur(l.payPeriodsToDate), kToDate - kPerYear - kGap);
+      p.Amount(kTotal, FormatCur(l.total), kTotal - kToDate - kGap);
+      p.Amount(kIncluded, FormatCur(l.includedToDate), kAmountRoom);
+      p.Amount(kPerPay, FormatCur(l.perPay), kAmountRoom);
       if (calc::IsQuebec(last)) {
-        p.TextR(kTotalQ, FormatCur(l.totalQ));
-        p.TextR(kIncludedQ, FormatCur(l.includedToDateQ));
-        p.TextR(kPerPayQ, FormatCur(l.perPayQ));
+        p.Amount(kTotalQ, FormatCur(l.totalQ), kAmountRoom);
+        p.Amount(kIncludedQ, FormatCur(l.includedToDateQ), kAmountRoom);
+        p.Amount(kPerPayQ, FormatCur(l.perPayQ), kAmountRoom);
       }
-      p.EmployeeIds(last, kProv, kDept, kFile);
+      p.EmployeeIds(last, kProv, kDept, kFile, kRight);
     };
 
     heading();
@@ -85,15 +92,16 @@ void PrintPayPeriodReport(const selection::ReportRows& rs, bool bCurr, const Com
       return;
     if (p.Break(kPageEnd, heading)) return;
     p.Bold(true);
-    p.Text(kFile, "COMPANY TOTALS:");
+    // At the left margin: the first amount column reaches the file number's column.
+    p.Text(kLeft, "COMPANY TOTALS:");
     p.Bold(false);
-    p.Total(kTotal, company.total, kSample);
-    p.Total(kIncluded, company.includedToDate, kSample);
-    p.Total(kPerPay, company.perPay, kSample);
+    p.Total(kTotal, company.total, kSample, kTotal - kToDate - kGap);
+    p.Total(kIncluded, company.includedToDate, kSample, kAmountRoom);
+    p.Total(kPerPay, company.perPay, kSample, kAmountRoom);
     if (anyQC) {
-      p.Total(kTotalQ, company.totalQ, kSample);
-      p.Total(kIncludedQ, company.includedToDateQ, kSample);
-      p.Total(kPerPayQ, company.perPayQ, kSample);
+      p.Total(kTotalQ, company.totalQ, kSample, kAmountRoom);
+      p.Total(kIncludedQ, company.includedToDateQ, kSample, kAmountRoom);
+      p.Total(kPerPayQ, company.perPayQ, kSample, kAmountRoom);
     }
     p.Finish();
   });

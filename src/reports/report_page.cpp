@@ -19,6 +19,7 @@ void ReportPage::Heading(float topRule, const std::string& title, bool bCurr) {
     PrintObj().SetFontName("Arial");
   }
   ++page;
+  widest_.clear();
   y = topRule;
   Rule();
   Advance(0.5f);
@@ -30,27 +31,57 @@ void ReportPage::Heading(float topRule, const std::string& title, bool bCurr) {
   Rule();
 }
 
-void ReportPage::CompanyRows(float x) {
+void ReportPage::CompanyRows(float x, float right) {
   static const std::string kCompany = "Company:  ";
-  PrintText(x, y, kCompany + CStrX(c_.company.Field("Name1")));
+  PrintTextFit(x, y, kCompany + CStrX(c_.company.Field("Name1")), right - x);
   const FieldValue name2 = c_.company.Field("Name2");
   if (!IsEmptyString(name2)) {
     Advance(1);
-    PrintText(x + float(PrintObj().TextWidth(kCompany)), y, name2);
+    const float under = x + float(PrintObj().TextWidth(kCompany));
+    PrintTextFit(under, y, name2, right - under);
   }
 }
 
-void ReportPage::Total(float x, Money amount, const std::string& sample) const {
-  UnderLine(x, y - Line(1.5f), sample);
-  TextR(x, FormatCur(amount));
-  UnderLineDbl(x, y, sample);
+std::string WithoutParentheses(const std::string& amount) {
+  if (amount.size() > 1 && amount.front() == '(' && amount.back() == ')') return amount.substr(1, amount.size() - 2);
+  return amount;
 }
 
-void ReportPage::EmployeeIds(const selection::ReportRow& row, float prov, float dept, float file) {
+void UnderLineWithin(float x, float y, const std::string& sample, float room, bool dbl) {
+  if (PrintObj().TextWidth(sample) <= room) return dbl ? UnderLineDbl(x, y, sample) : UnderLine(x, y, sample);
+  for (float at : {y, y + 0.03f}) {
+    const float lineY = at + LineHt(1);
+    PrintStandardLine(x - room, lineY, x, lineY);
+    PrintObj().SetPenWidth(1);
+    if (!dbl) break;
+  }
+}
+
+void ReportPage::Amount(float x, const std::string& text, float room) {
+  PrintTextRFit(x, y, text, room);
+  const std::string digits = WithoutParentheses(text);
+  std::string& widest = widest_[x];
+  if (PrintObj().TextWidth(digits) > PrintObj().TextWidth(widest)) widest = digits;
+}
+
+void ReportPage::Total(float x, Money amount, const std::string& sample, float room) {
+  const std::string text = FormatCur(amount), digits = WithoutParentheses(text);
+  std::string rule = sample;
+  for (const std::string& s : {widest_[x], digits})
+    if (PrintObj().TextWidth(s) > PrintObj().TextWidth(rule)) rule = s;
+  // A quarter line above the row, in the gap: at the bottom of the row above it would underline
+  // what stands there (a long file number runs under the first amount column).
+  UnderLineWithin(x, y - Line(1.25f), rule, room);
+  Amount(x, text, room);
+  UnderLineWithin(x, y, PrintObj().TextWidth(digits) > PrintObj().TextWidth(sample) ? digits : sample, room, true);
+}
+
+void ReportPage::EmployeeIds(const selection::ReportRow& row, float prov, float dept, float file, float right) {
+  constexpr float kGap = 0.06f;
   Advance(1);
-  Text(prov, CStrX(row.Field("Prov")));
-  Text(dept, CStrX(row.Field("Department")));
-  Text(file, CStrX(row.Field("FileNumber")));
+  PrintTextFit(prov, y, CStrX(row.Field("Prov")), dept - kGap - prov);
+  PrintTextFit(dept, y, CStrX(row.Field("Department")), file - kGap - dept);
+  PrintTextFit(file, y, CStrX(row.Field("FileNumber")), right - file);
   Advance(1.5);
 }
 
@@ -86,6 +117,61 @@ bool ForEachEmployee(const selection::ReportRows& rs, ReportPage& p, float pageE
     printLine(*last);
   }
   return true;
+}
+
+namespace {
+
+// The largest size, in quarter points, at which `text` is at most `room` wide; 0 when even
+// `floor` points is too wide.
+double FittingSize(const std::string& text, float room, double floor) {
+  PrintTarget& t = PrintObj();
+  PrintFont f = t.Font();
+  const double width = t.Measure().Width(f, text);
+  if (width <= room) return f.size;
+  double size = std::floor(f.size * room / width * 4) / 4;
+  for (; size >= floor; size -= 0.25) {
+    f.size = size;
+    if (t.Measure().Width(f, text) <= room) return size;
+  }
+  return 0;
+}
+
+// Draws with the size changed for this one text; `draw` gets how far to move the text down so
+// that it stands on the row's baseline.
+template <class Draw>
+void AtSize(double size, Draw&& draw) {
+  PrintTarget& t = PrintObj();
+  const double was = t.Font().size;
+  const double ascent = t.Measure().Ascent(t.Font());
+  t.SetFontSize(size);
+  draw(float(ascent - t.Measure().Ascent(t.Font())));
+  t.SetFontSize(was);
+}
+
+}  // namespace
+
+void PrintTextFit(float x, float y, const FieldValue& text, float room) {
+  const std::string s = CStrX(text);
+  if (PrintObj().TextWidth(s) <= room) return PrintText(x, y, text);
+  double size = FittingSize(s, room, kMinFitPoints);
+  if (size > 0) return AtSize(size, [&](float down) { PrintText(x, y + down, s); });
+  // Cut at the smallest size: the longest start of the text that leaves room for the mark.
+  static const std::string kMark = "\xe2\x80\xa6";
+  AtSize(kMinFitPoints, [&](float down) {
+    std::string cut = s;
+    while (!cut.empty() && PrintObj().TextWidth(cut + kMark) > room) {
+      // A whole character at a time: its continuation bytes, then its first byte.
+      while ((static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80 && cut.size() > 1) cut.pop_back();
+      cut.pop_back();
+    }
+    PrintText(x, y + down, cut + kMark);
+  });
+}
+
+void PrintTextRFit(float x, float y, const std::string& amount, float room) {
+  if (PrintObj().TextWidth(amount) <= room) return PrintTextR(x, y, amount);
+  const double size = FittingSize(amount, room, 1);
+  AtSize(size > 0 ? size : 1, [&](float down) { PrintTextR(x, y + down, amount); });
 }
 
 bool IsSalesperson(const FieldSource& row) { return CIntX(row.Field("Salesperson")) != 0; }

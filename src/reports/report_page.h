@@ -4,6 +4,7 @@
 // company totals, the footer and the cancel test after each page.  Everything is drawn on
 // PrintObj through the print primitives.
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -42,14 +43,17 @@ class ReportPage {
   // topRule, then the title block in bold size 12: the report's title at the left margin and
   // the taxation year at the right edge, with the rule under them as the current row.
   void Heading(float topRule, const std::string& title, bool bCurr);
-  // "Company:  " and Name1 at x; Name2, when not blank, one line lower under the name.
-  void CompanyRows(float x);
-  // A company total at x: a rule as wide as the sample half a line above the row, the amount
-  // right-aligned, a double rule under it.
-  void Total(float x, Money amount, const std::string& sample) const;
-  // The employee's second row: province, department and file number; then the gap before the
-  // next employee.
-  void EmployeeIds(const selection::ReportRow& row, float prov, float dept, float file);
+  // "Company:  " and Name1 at x; Name2, when not blank, one line lower under the name; both
+  // kept left of `right`.
+  void CompanyRows(float x, float right);
+  // An amount ending at x on the current row, kept within `room` inches (PrintTextRFit).
+  void Amount(float x, const std::string& text, float room);
+  // A company total at x: a quarter line above the row a rule as wide as the sample or the
+  // widest amount of the column on this page, the amount right-aligned, a double rule under it.
+  void Total(float x, Money amount, const std::string& sample, float room);
+  // The employee's second row: province, department and file number, each kept within its
+  // column (the file number left of `right`); then the gap before the next employee.
+  void EmployeeIds(const selection::ReportRow& row, float prov, float dept, float file, float right);
   // The footer and the end of the page; true when the report is to stop (cancel requested).
   bool Finish();
   // The page test before a row: past pageEnd the page is finished and `heading` starts the
@@ -59,6 +63,8 @@ class ReportPage {
  private:
   const CompanyReportContext& c_;
   float left_, right_, footerY_;
+  // The widest amount printed at each column's x on this page: the totals' rules cover it.
+  std::map<float, std::string> widest_;
 };
 
 // Walks the rows an employee at a time, with the page test before every row: each row goes to
@@ -90,6 +96,23 @@ std::string TaxationYear(bool bCurr);
 std::string AsStored(const FieldValue& v);
 // The footer's "Printed on dd-mmm-yy at hh:mm".
 std::string PrintedOn(DateSerial when);
+
+// An amount without the parentheses of a negative amount: what its rules cover (the
+// parentheses hang outside them, as the closing one hangs past the column).
+std::string WithoutParentheses(const std::string& amount);
+
+// UnderLine (or UnderLineDbl) with the sample's length, but no longer than `room`: a rule
+// under an amount kept within its column stays within it too.
+void UnderLineWithin(float x, float y, const std::string& sample, float room, bool dbl = false);
+
+// A text kept within `room` inches from x: when too wide it prints in a smaller size, down to
+// kMinFitPoints, on the row's baseline, and only then is cut, the cut shown by "...".  A text
+// that fits prints as PrintText prints it.  The font is left as it was.
+inline constexpr double kMinFitPoints = 7;
+void PrintTextFit(float x, float y, const FieldValue& text, float room);
+// An amount ending at x kept within `room` inches: when too wide it prints in a smaller size,
+// never cut.
+void PrintTextRFit(float x, float y, const std::string& amount, float room);
 
 // Runs a report's body: a failure is reported under the report's title and the document is
 // ended, so that what was drawn comes out.

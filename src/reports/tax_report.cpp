@@ -11,8 +11,12 @@ namespace vlx::reports {
 namespace {
 
 constexpr float kLeft = 0.5f, kRight = 7.8f, kFooter = 10.1f, kPageEnd = 9.8f;
-constexpr float kProv = 0.7f, kDept = 1.3f, kFile = 2.1f;
-constexpr float kCharge = 3.7f, kOpCost = 4.4f, kTaxCharge = 5.1f, kTaxOpCost = 5.8f, kTotal = 6.5f;
+// The five amount columns share the width to the right edge; the file number starts after
+// the widest department.  Each text is kept within its column.
+constexpr float kProv = 0.7f, kDept = 1.3f, kFile = 2.15f;
+constexpr float kCharge = 3.55f, kOpCost = 4.6f, kTaxCharge = 5.65f, kTaxOpCost = 6.7f, kTotal = 7.75f;
+constexpr float kGap = 0.06f;
+constexpr float kAmountRoom = kOpCost - kCharge - kGap;
 const std::string kSample = "999,999";
 
 }  // namespace
@@ -27,14 +31,17 @@ void PrintTaxReport(const selection::ReportRows& rs, bool bCurr, bool bGST, cons
                      : "Net Remittable QST Re. Automobile Taxable Benefits",
                 bCurr);
       p.Advance(0.5);
-      p.CompanyRows(kLeft);
+      p.Size(8);
+      const float note = float(PrintObj().TextWidth("* before reimbursements"));
+      p.Size(12);
+      p.CompanyRows(kLeft, kRight - note - 0.2f);
       p.Size(8);
       p.TextR(kRight, "* before reimbursements");
       p.Size(10);
       p.Advance(2);
       p.Underline(true);
       p.Text(kLeft, "Employee Name");
-      p.TextC(5.3f, "Tax Included In");
+      p.TextC((kTaxCharge - kAmountRoom + kTaxOpCost) / 2, "Tax Included In");
       p.Underline(false);
       p.TextR(kCharge, "*Standby");
       p.TextR(kOpCost, "*Oper.");
@@ -61,13 +68,13 @@ void PrintTaxReport(const selection::ReportRows& rs, bool bCurr, bool bGST, cons
       const calc::TaxRemittance t = employee.Take();
       company += t;
       p.Size(10);
-      p.Text(kLeft, CStrX(last.Field("Name")));
-      p.TextR(kCharge, FormatCur(t.standbyCharge));
-      p.TextR(kOpCost, FormatCur(t.operatingCost));
-      p.TextR(kTaxCharge, FormatCur(t.taxInStandbyCharge));
-      p.TextR(kTaxOpCost, FormatCur(t.taxInOperatingCost));
-      p.TextR(kTotal, FormatCur(t.totalTax));
-      p.EmployeeIds(last, kProv, kDept, kFile);
+      PrintTextFit(kLeft, p.y, CStrX(last.Field("Name")), kCharge - kAmountRoom - kGap - kLeft);
+      p.Amount(kCharge, FormatCur(t.standbyCharge), kAmountRoom);
+      p.Amount(kOpCost, FormatCur(t.operatingCost), kAmountRoom);
+      p.Amount(kTaxCharge, FormatCur(t.taxInStandbyCharge), kAmountRoom);
+      p.Amount(kTaxOpCost, FormatCur(t.taxInOperatingCost), kAmountRoom);
+      p.Amount(kTotal, FormatCur(t.totalTax), kAmountRoom);
+      p.EmployeeIds(last, kProv, kDept, kFile, kRight);
     };
 
     heading();
@@ -76,13 +83,14 @@ void PrintTaxReport(const selection::ReportRows& rs, bool bCurr, bool bGST, cons
       return;
     if (p.Break(kPageEnd, heading)) return;
     p.Bold(true);
-    p.Text(kDept, "COMPANY TOTALS:");
+    // At the left margin: the first amount column reaches where the department column is.
+    p.Text(kLeft, "COMPANY TOTALS:");
     p.Bold(false);
-    p.Total(kCharge, company.standbyCharge, kSample);
-    p.Total(kOpCost, company.operatingCost, kSample);
-    p.Total(kTaxCharge, company.taxInStandbyCharge, kSample);
-    p.Total(kTaxOpCost, company.taxInOperatingCost, kSample);
-    p.Total(kTotal, company.totalTax, kSample);
+    p.Total(kCharge, company.standbyCharge, kSample, kAmountRoom);
+    p.Total(kOpCost, company.operatingCost, kSample, kAmountRoom);
+    p.Total(kTaxCharge, company.taxInStandbyCharge, kSample, kAmountRoom);
+    p.Total(kTaxOpCost, company.taxInOperatingCost, kSample, kAmountRoom);
+    p.Total(kTotal, company.totalTax, kSample, kAmountRoom);
     p.Finish();
   });
 }

@@ -11,7 +11,11 @@ namespace vlx::reports {
 namespace {
 
 constexpr float kLeft = 0.5f, kRight = 7.7f, kFooter = 10.0f, kPageEnd = 9.8f;
-constexpr float kFile = 3.3f, kProv = 4.6f, kDept = 5.2f, kFederal = 6.7f, kQuebec = 7.7f;
+// The amount columns hold the largest totals ("999,999,999,999") at full size; the text
+// columns before them are narrowed to make room, each text kept within its column.
+constexpr float kFile = 2.6f, kProv = 4.15f, kDept = 4.6f, kFederal = 6.55f, kQuebec = 7.7f;
+constexpr float kGap = 0.06f;
+constexpr float kAmountRoom = kQuebec - kFederal - kGap;
 const std::string kSample = "99,999";
 
 }  // namespace
@@ -30,9 +34,9 @@ void PrintTBSummaryReport(const selection::ReportRows& rs, bool bCurr, const Com
     auto heading = [&] {
       p.Heading(0.5f, "Automobile Taxable Benefits Summary", bCurr);
       p.Advance(1);
-      p.CompanyRows(kLeft);
+      p.CompanyRows(kLeft, kRight);
       p.Advance(1);
-      if (anyQC) p.TextC(6.9f, "Taxable Benefit");
+      if (anyQC) p.TextC((kFederal + kQuebec) / 2 - 0.3f, "Taxable Benefit");
       else p.TextR(kFederal, "Taxable");
       p.Advance(1);
       p.Bold(true);
@@ -53,12 +57,12 @@ void PrintTBSummaryReport(const selection::ReportRows& rs, bool bCurr, const Com
     Money companyFederal, companyQuebec;
     auto printLine = [&](const selection::ReportRow& last) {
       p.Size(10);
-      p.Text(kLeft, CStrX(last.Field("Name")));
-      p.Text(kFile, CStrX(last.Field("FileNumber")));
-      p.Text(kProv, CStrX(last.Field("Prov")));
-      p.Text(kDept, CStrX(last.Field("Department")));
-      p.TextR(kFederal, FormatCur(employee.federal()));
-      if (calc::IsQuebec(last)) p.TextR(kQuebec, FormatCur(employee.quebec()));
+      PrintTextFit(kLeft, p.y, CStrX(last.Field("Name")), kFile - kGap - kLeft);
+      PrintTextFit(kFile, p.y, CStrX(last.Field("FileNumber")), kProv - kGap - kFile);
+      PrintTextFit(kProv, p.y, CStrX(last.Field("Prov")), kDept - kGap - kProv);
+      PrintTextFit(kDept, p.y, CStrX(last.Field("Department")), kFederal - kAmountRoom - kGap - kDept);
+      p.Amount(kFederal, FormatCur(employee.federal()), kAmountRoom);
+      if (calc::IsQuebec(last)) p.Amount(kQuebec, FormatCur(employee.quebec()), kAmountRoom);
       p.Advance(1.5f);
       companyFederal += employee.federal();
       companyQuebec += employee.quebec();
@@ -71,8 +75,8 @@ void PrintTBSummaryReport(const selection::ReportRows& rs, bool bCurr, const Com
       return;
     if (p.Break(kPageEnd, heading)) return;
     p.Text(kFile, "COMPANY TOTALS:");
-    p.Total(kFederal, companyFederal, kSample);
-    if (anyQC) p.Total(kQuebec, companyQuebec, kSample);
+    p.Total(kFederal, companyFederal, kSample, kAmountRoom);
+    if (anyQC) p.Total(kQuebec, companyQuebec, kSample, kAmountRoom);
     p.Finish();
   });
 }

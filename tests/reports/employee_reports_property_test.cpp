@@ -29,7 +29,7 @@ constexpr unsigned kSeed = 20261213;
 // The calculation block's texts by the column they end at (a numeric text's hanging ")" not
 // counted), top to bottom.
 std::map<int, std::vector<std::string>> CalculationColumns(const RecordingTarget& rec) {
-  const float columns[] = {1.5f, 2.5f, 3.2f, 4.1f, 5.6f, 6.3f, 7.0f, 7.7f};
+  const float columns[] = {1.5f, 2.81f, 3.38f, 4.13f, 5.6f, 6.3f, 7.0f, 7.7f};
   std::map<int, std::vector<std::string>> out;
   bool calculation = false;
   for (const PrintOp& op : rec.Ops()) {

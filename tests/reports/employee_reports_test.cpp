@@ -218,12 +218,12 @@ TEST_F(EmployeeReports, ACarWithoutKilometresShowsTheReductionZeroOverMonthsTime
   r.cur.totalKm = std::int32_t(0);
   r.cur.personalKm = std::int32_t(0);
   PrintDetailReport(r.Row(), true, true, At1407(kCompany), false);
-  std::vector<std::string> atE;  // the calculation block's texts ending at 4.1
+  std::vector<std::string> atE;  // the calculation block's texts ending at E (4.13)
   bool calculation = false;
   for (const PrintOp& op : rec.Ops()) {
     if (op.kind != PrintOp::Text) continue;
     calculation = calculation || op.text == "Standby Charge";
-    if (calculation && std::abs(op.x1 + ReportMeasure().Width(op.font, op.text) - 4.1) < 1e-3) atE.push_back(op.text);
+    if (calculation && std::abs(op.x1 + ReportMeasure().Width(op.font, op.text) - 4.13) < 1e-3) atE.push_back(op.text);
   }
   EXPECT_EQ(atE, (std::vector<std::string>{"0", "12,000"}));
   EXPECT_EQ(ValueBeside("TOTAL FEDERAL TAXABLE BENEFITS", 5), "0");

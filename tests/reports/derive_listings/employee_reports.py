@@ -53,10 +53,10 @@ def detail(d):
         y = f32(y + p.H()); p.text(L, y, a); p.text(1.7, y, b); p.text(5.2, y, c); p.text(6.2, y, e)
     y = f32(y + p.H(1.5)); p.line(L, y, R, y)
     for label, value, suffix in d['block']:
-        y = f32(y + p.H()); p.text(L, y, label); p.textR(5.0, y, value)
-        if suffix: p.text(5.2, y, suffix)
+        y = f32(y + p.H()); p.text(L, y, label); p.textR(5.6, y, value)
+        if suffix: p.text(5.8, y, suffix)
     y = f32(y + p.H(1.5)); p.line(L, y, R, y)
-    B, C, D, E, F, G, H, I = 1.5, 2.5, 3.2, 4.1, 5.6, 6.3, 7.0, 7.7
+    B, C, D, E, F, G, H, I = 1.5, 2.81, 3.38, 4.13, 5.6, 6.3, 7.0, 7.7
     opt = d['optional']
     y = f32(y + p.H(1.5)); p.bold = True
     if opt:
@@ -67,13 +67,13 @@ def detail(d):
         p.ul = True; p.textR(B, y - p.H(0.5), '2'); p.ul = False; p.textR(B, y + p.H(0.5), '3')
     else:
         p.textR(B, y, d['rate'])
-    p.text(1.7, y, 'x'); p.textR(C, y, d['base'])
-    if d['months'] is not None: p.text(2.7, y, 'x'); p.textR(D, y, d['months'])
+    p.text(1.58, y, 'x'); p.textR(C, y, d['base'])
+    if d['months'] is not None: p.text(2.89, y, 'x'); p.textR(D, y, d['months'])
     if d['redn']:
         num, div = d['redn']
-        p.text(3.4, y, 'x'); p.textR(E, y - p.H(0.5), num)
+        p.text(3.46, y, 'x'); p.textR(E, y - p.H(0.5), num)
         ry = y + p.H(0.5); p.line(E - p.W(div), ry, E, ry); p.textR(E, ry, div)
-    p.text(4.3, y, '='); p.textR(F, y, d['sbc'])
+    p.text(4.21, y, '='); p.textR(F, y, d['sbc'])
     y = f32(y + p.H(2.5)); p.text(B, y, 'Less: Amount reimbursed by employee:'); p.textR(F, y, d['sbcReimb']); p.underline(F, y, '9,999')
     y = f32(y + p.H(1.5)); p.textR(G, y, d['sbcNet'])
     if opt: p.textR(I, y, d['sbcNet'])
@@ -82,7 +82,7 @@ def detail(d):
         y = f32(y + p.H()); p.text(B, y, 'Note: Employee reimbursements exceed operating costs ')
         y = f32(y + p.H()); p.text(B, y, 'attributable to personal kilometres driven')
     else:
-        p.textR(B, y, d['pkm']); p.text(1.6, y, 'x'); p.textR(C, y, d['kmRate']); p.text(2.6, y, '=')
+        p.textR(B, y, d['pkm']); p.text(1.58, y, 'x'); p.textR(C, y, d['kmRate']); p.text(2.89, y, '=')
         p.textR(F, y, d['opKm'])
         if opt: p.textR(H, y, d['opCost'])
         y = f32(y + p.H(2)); p.text(B, y, 'Less: amount reimbursed by employee:'); p.textR(F, y, d['opReimb']); p.underline(F, y, '9,999')
@@ -118,7 +118,7 @@ def election(fed, year, name1, name2, name):
 def deform(d):
     blank = d['blank']
     p = Page(); p.out.append('paper 1 1'); p.size = 12
-    A, B, C, D, E = 0.9, 1.7, 4.3, 5.1, 6.1
+    A, B, C, D, E = 0.8, 1.7, 4.4, 5.1, 6.1
     y = 0.5; p.line(0.7, y, 7.8, y)
     y = f32(y + p.H(0.5)); p.bold = True; p.textC(4.25, y, 'Automobile Taxable Benefit Input Form'); p.bold = False
     y = f32(y + p.H()); p.textC(4.25, y, 'Taxation Year ' + d['year'])
@@ -138,7 +138,7 @@ def deform(d):
         y = f32(y + p.H(adv)); adv = 1
         p.text(B, y, blankLabel if blank else label)
         p.text(C, y, p.inputline(1) if blank or amount == '0' else amount)
-        if not blank and d['suffix']: p.text(C + 1, y, d['suffix'])
+        if not blank and d['suffix']: p.text(f32(C + 1.15), y, d['suffix'])
     y = f32(y + p.H(2)); p.ul = True; p.text(A, y, 'Usage Information'); p.ul = False
     y = f32(y + p.H(2)); p.text(B, y, 'Date vehicle made available'); p.text(C, y, p.inputline(1) if blank or not d['available'] else d['available'])
     y = f32(y + p.H()); p.text(B, y, 'Date vehicle returned'); p.text(C, y, p.inputline(1) if blank or not d['returned'] else d['returned'])
@@ -148,7 +148,7 @@ def deform(d):
     y = f32(y + p.H(2)); p.ul = True; p.text(A, y, 'Reimbursements'); p.ul = False
     y = f32(y + p.H(2)); p.text(B, y, 'Re. standby charge'); p.text(C, y, p.inputline(1))
     y = f32(y + p.H()); p.text(B, y, 'Re. operating costs'); p.text(C, y, p.inputline(1))
-    y = f32(y + p.H()); p.text(1.6, y, '*'); p.text(B, y, 'Actual operating costs'); p.text(C, y, p.inputline(1))
+    y = f32(y + p.H()); p.text(1.58, y, '*'); p.text(B, y, 'Actual operating costs'); p.text(C, y, p.inputline(1))
     y = f32(y + p.H()); p.size = 8; p.text(B, y, '(including GST/HST and PST)')
     y = f32(y + p.H(2)); p.text(A, y, '*'); p.text(1.0, y, 'Only applicable where employee made reimbursements with respect to personal use of the vehicle')
     y = f32(y + p.H(2)); p.line(0.7, y, 7.8, y)
