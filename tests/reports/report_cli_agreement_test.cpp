@@ -17,6 +17,7 @@
 #include "common/locale.h"
 #include "common/program_files.h"
 #include "database/recordset.h"
+#include "database/schema.h"
 #include "database/table_setup.h"
 #include "export/benefits_export.h"
 #include "pdf_layout_text.h"
@@ -122,13 +123,13 @@ TEST_F(CliAgrees, ProvIniComesFromTheProgramFolderWhenTheDataFolderHasNone) {
   // there come first.
   fs::copy_file(fs::path(VLX_DATA_DIR) / "PROV.INI", File("PROV.INI"));
   EXPECT_EQ(WithoutTimes(Printed(gst, "data.pdf")), WithoutTimes(fromProgram));
-  std::ofstream(File("PROV.INI"), std::ios::trunc) << "[ONProv]\r\nGSTRate=50\r\nPSTRate=8\r\n";
+  std::ofstream(File("PROV.INI"), std::ios::trunc) << "[ONProv]\r\nGSTRate=15\r\nPSTRate=0\r\nHSTProv=Y\r\n";
   EXPECT_NE(WithoutTimes(Printed(gst, "own.pdf")), WithoutTimes(fromProgram));
 }
 
 TEST(ProvIniLocator, NamesBothPlacesWhenNeitherHasTheFile) {
   QTemporaryDir data, program;
-  test::RecordingReporter reporter;
+  vlx::test::RecordingReporter reporter;
   struct Said : Prompter {
     Answer Show(const MessageRequest& r) override {
       texts.push_back(r.text);
@@ -156,13 +157,14 @@ TEST(ProvIniLocator, NamesBothPlacesWhenNeitherHasTheFile) {
 // ---------------------------------------------------------------------------------------------
 // One order of names.
 
-// The names of `names` in the order the lines of a printed text hold them (one a line).
+// The names of `names` in the order the lines of a printed text hold them (one a line), after
+// a blank or a label's colon.
 std::vector<std::string> NamesAsPrinted(const std::string& text, const std::vector<std::string>& names) {
   std::vector<std::string> out;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);)
     for (const std::string& n : names)
-      if (!n.empty() && std::regex_search(line, std::regex("(^|\\s)" + n + "(\\s|$)")))
+      if (!n.empty() && std::regex_search(line, std::regex("(^|\\s|:)" + n + "(\\s|$)")))
         out.push_back(n);
   return out;
 }
@@ -180,8 +182,7 @@ TEST_F(CliAgrees, NamesAreInOneOrderInThePickerTheExportTheRowSetAndEveryReport)
                 {.description = "Car"});
   });
   {
-    auto db = db::Database::Open(path_, db::Database::Access::ReadOnly);
-    db->AllowTemporaryTables();
+    auto db = db::Database::Open(path_);
     // The employee cursor that the Select Employee window lists.
     auto picker = db->OpenRecordset("SELECT * FROM Employee WHERE CompanyNumber = ? ORDER BY Name", {company});
     std::vector<std::string> listed;
@@ -195,7 +196,8 @@ TEST_F(CliAgrees, NamesAreInOneOrderInThePickerTheExportTheRowSetAndEveryReport)
     EXPECT_EQ(selected, expected) << "the reports' row set";
   }
   std::vector<std::string> exported;
-  for (const auto& e : exporting::LoadBenefitData(path_, company).at(0).employees)
+  const auto data = exporting::LoadBenefitData(path_, company);
+  for (const auto& e : data.at(0).employees)
     exported.push_back(CStrX(e.employee.Field("Name")));
   EXPECT_EQ(exported, expected) << "the export";
 
@@ -233,11 +235,11 @@ class ScopedEnv {
 TEST_F(CliAgrees, PrintsInTheUsersLocaleAsTheWindowDoes) {
   const std::optional<Locale> frCA = Locale::Named("fr_CA.UTF-8");
   if (!frCA) GTEST_SKIP() << "the fr_CA.UTF-8 locale is not installed";
-  std::int32_t company = 0;
+  std::int32_t company = 0, ann = 0;
   Fill([&](db::Database&, Builder& b) {
     company = b.Company("Acme Haulage");
-    b.Vehicle(company, b.Employee(company, {.name = "Ann", .prov = "ON"}),
-              {.description = "Car A", .cost = 45000, .gst = 3150, .totalCur = 30000, .personalCur = 12000});
+    ann = b.Employee(company, {.name = "Ann", .prov = "ON"});
+    b.Vehicle(company, ann, {.description = "Car A", .cost = 45000, .gst = 3150, .totalCur = 30000, .personalCur = 12000});
     b.Vehicle(company, b.Employee(company, {.name = "Bea", .prov = "QC"}),
               {.description = "Van", .cost = 28500, .daysCur = 200, .totalCur = 18000, .personalCur = 9500});
   });
@@ -264,9 +266,7 @@ TEST_F(CliAgrees, PrintsInTheUsersLocaleAsTheWindowDoes) {
         return std::string();
       }
       if (mode == 1)
-        for (auto* c : w->chkReports) c->setChecked(true);
-      else
-        prompter.Answer(Answer::Yes, " 2 vehicles match the criteria you have selected. Continue?");
+        for (auto* c : w->chkReports) c->setChecked(true);  // else the current employee, Ann
       prompter.Answer(Answer::OK, "Report(s) sent to printer.");
       w->cmdPrint_Click();
       w->close();
@@ -289,7 +289,8 @@ TEST_F(CliAgrees, PrintsInTheUsersLocaleAsTheWindowDoes) {
   ScopedEnv lang("LC_ALL", "fr_CA.UTF-8");
   const std::string cliReports =
       Printed({"report", "--company", std::to_string(company), "--reports", "summary,list,payperiod,gst,qst"}, "cli.pdf");
-  const std::string cliDetail = Printed({"report", "--company", std::to_string(company), "--detail"}, "cli-detail.pdf");
+  const std::string cliDetail = Printed(
+      {"report", "--company", std::to_string(company), "--detail", "--employee", std::to_string(ann)}, "cli-detail.pdf");
   EXPECT_EQ(WithoutTimes(cliReports), WithoutTimes(windowReports));
   EXPECT_EQ(WithoutTimes(cliDetail), WithoutTimes(windowDetail));
   // What makes fr_CA show: grouping by a blank, a decimal comma.
@@ -329,37 +330,41 @@ TEST_F(CliAgrees, CombinedPeriodLeasesAreChargedAsTheSeparateLeases) {
 
 TEST_F(CliAgrees, AVehicleTableWithItsFieldsInAnotherOrderPrintsTheSameKilometres) {
   std::int32_t company = 0;
-  Fill([&](db::Database& db, Builder& b) {
+  Fill([&](db::Database& file, Builder& b) {
     company = b.Company("Acme Haulage");
     b.Vehicle(company, b.Employee(company, {.name = "Ann", .prov = "ON"}),
               {.description = "Car A", .totalCur = 41400, .personalCur = 9680});
     // The same table declared with TotalKmCur and PersonalKmCur swapped, values copied by name.
-    auto create = db.OpenSnapshot("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Vehicle'");
+    auto create = file.OpenSnapshot("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Vehicle'");
     std::string sql = CStrX(create.Field("sql"));
     sql = std::regex_replace(sql, std::regex("TotalKmCur"), "@T");
     sql = std::regex_replace(sql, std::regex("PersonalKmCur"), "TotalKmCur");
     sql = std::regex_replace(sql, std::regex("@T"), "PersonalKmCur");
     sql = std::regex_replace(sql, std::regex("\"?Vehicle\"?"), "\"VehicleSwapped\"", std::regex_constants::format_first_only);
-    auto indexes = db.OpenSnapshot("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Vehicle' "
+    auto indexes = file.OpenSnapshot("SELECT sql FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Vehicle' "
                                    "AND sql IS NOT NULL");
     std::vector<std::string> indexSql;
     for (long i = 0; i < indexes.RecordCount(); ++i, indexes.MoveNext()) indexSql.push_back(CStrX(indexes.Field("sql")));
-    db.Conn().Exec(sql);
+    file.Conn().Exec(sql);
     std::string fields;
     for (const db::FieldDef& d : db::TableDefinition("Vehicle")) fields += (fields.empty() ? "" : ", ") + d.name;
-    db.Conn().Exec("INSERT INTO VehicleSwapped (" + fields + ") SELECT " + fields + " FROM Vehicle");
-    db.Conn().Exec("DROP TABLE Vehicle");
-    db.Conn().Exec("ALTER TABLE VehicleSwapped RENAME TO Vehicle");
-    for (const std::string& s : indexSql) db.Conn().Exec(s);
+    file.Conn().Exec("INSERT INTO VehicleSwapped (" + fields + ") SELECT " + fields + " FROM Vehicle");
+    file.Conn().Exec("DROP TABLE Vehicle");
+    file.Conn().Exec("ALTER TABLE VehicleSwapped RENAME TO Vehicle");
+    for (const std::string& s : indexSql) file.Conn().Exec(s);
   });
   {
     auto db = db::Database::Open(path_);
     auto order = db->OpenSnapshot("SELECT name FROM pragma_table_info('Vehicle') WHERE name LIKE '%KmCur'");
     ASSERT_EQ(CStrX(order.Field("name")), "PersonalKmCur") << "the file declares the fields swapped";
   }
+  // The export reads by name: 9,680 personal km x 0.14 = 1,355, and 2% x 30,000 x 12 = 7,200.
   const Result benefits = Run({"benefits", "--company", std::to_string(company)});
   ASSERT_EQ(benefits.code, 0) << benefits.err;
-  ASSERT_NE(benefits.out.find("41400"), std::string::npos) << benefits.out;
+  ASSERT_NE(benefits.out.find("\"1999\":{\"TB\":8555,"), std::string::npos) << benefits.out;
+  const std::string summary = Printed({"report", "--company", std::to_string(company), "--reports", "summary"},
+                                      "summary.pdf");
+  EXPECT_NE(LineWith(summary, "Ann").find("8,555"), std::string::npos) << summary;
   const std::string list = Printed({"report", "--company", std::to_string(company), "--reports", "list"});
   const std::string ann = LineWith(list, "Ann");
   const std::size_t total = ann.find("41,400"), personal = ann.find("9,680");
@@ -387,12 +392,12 @@ class CliNamesTheFailingField : public CliAgrees, public ::testing::WithParamInt
 TEST_P(CliNamesTheFailingField, WithTheEmployeeAndVehicle) {
   const NullCase& c = GetParam();
   std::int32_t company = 0;
-  Fill([&](db::Database& db, Builder& b) {
+  Fill([&](db::Database& file, Builder& b) {
     company = b.Company("Acme Haulage");
     const std::int32_t ann = b.Employee(company, {.name = "Ann Lee", .prov = "ON", .fileNumber = "A1"});
     b.Vehicle(company, ann, {.description = "Car A"});
     b.Vehicle(company, ann, {.description = "Car B"});
-    db.Execute(std::string("UPDATE ") + c.table + " SET " + c.field + " = NULL" +
+    file.Execute(std::string("UPDATE ") + c.table + " SET " + c.field + " = NULL" +
                (std::string(c.table) == "Vehicle" ? " WHERE Description = 'Car B'" : ""));
   });
   std::vector<std::string> args = {"report", "--company", std::to_string(company)};
