@@ -19,7 +19,7 @@ PayPeriodLine PayPeriodFigures(Money federalTotal, Money quebecTotal, const Fiel
                                bool bCurr) {
   using namespace detail;
   // A failure names the employee and the field it is about.
-  return Naming(RecordNamed(row, false), [&] {
+  return Naming(row, false, [&] {
     PayPeriodLine l;
     l.payPeriods = ReadInt16(row, "PayPeriods");
     l.payPeriodsToDate = ReadInt16(row, YearName("PayPeriodsToDate", bCurr));

@@ -41,14 +41,15 @@ std::string FieldWords(std::string_view field);
 // number when the row has them, and the vehicle's description when withVehicle and the row
 // has one: employee "Ann Lee" (file A1), vehicle "Sedan", .  Empty when it has neither.
 std::string RecordNamed(const FieldSource& row, bool withVehicle);
-// Runs body; a Failure from it comes out with `prefix` before its description (the number
-// kept), so that the message says which record it is about.
+// Runs body; a Failure from it comes out with RecordNamed(row, withVehicle) before its
+// description (the number kept), so that the message says which record it is about.  The
+// names are looked up only then.
 template <class F>
-auto Naming(const std::string& prefix, F&& body) -> decltype(body()) {
+auto Naming(const FieldSource& row, bool withVehicle, F&& body) -> decltype(body()) {
   try {
     return body();
   } catch (const Failure& f) {
-    throw Failure(f.number(), prefix + f.description());
+    throw Failure(f.number(), RecordNamed(row, withVehicle) + f.description());
   }
 }
 

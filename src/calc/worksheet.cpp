@@ -14,7 +14,7 @@ TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool, bool
   using namespace detail;
   TBVars tb;
   // A failure names the employee, vehicle and field it is about.
-  GuardVoid("PrintReports.CalcTBVars", [&] { Naming(RecordNamed(row, true), [&] {
+  GuardVoid("PrintReports.CalcTBVars", [&] { Naming(row, true, [&] {
     auto year = [&](const char* name) { return YearName(name, bCurr); };
 
     const std::string costType = ReadText(row, "CostType");

@@ -129,7 +129,7 @@ CombinedVehicle BuildCombinedVehicle(std::span<const FieldSource* const> vehicle
     const auto* retSoFar = std::get_if<DateSerial>(&out.dateReturned);
     if (retSoFar && !retSoFar->IsEmpty() && ret && *ret > *retSoFar) out.dateReturned = returned;
 
-    calc::detail::Naming(calc::detail::RecordNamed(*v, true), [&] {
+    calc::detail::Naming(*v, true, [&] {
       AddVehicleYear(sums, *v, salesperson, company,
                      [](const FieldValue& leased) { return YesNo(leased).value_or(false); }, bCurr);
     });
@@ -302,7 +302,7 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
           MapRow who;
           who.Set("Name", employees.ColumnText(4));
           who.Set("FileNumber", employees.ColumnText(5));
-          const CombinedVehicle cv = calc::detail::Naming(calc::detail::RecordNamed(who, false), [&] {
+          const CombinedVehicle cv = calc::detail::Naming(who, false, [&] {
             return BuildCombinedVehicle(views, salesperson, scope_.company, bCurr);
           });
           const FieldValue values[] = {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -375,6 +376,52 @@ TEST_F(CliAgrees, AVehicleTableWithItsFieldsInAnotherOrderPrintsTheSameKilometre
   EXPECT_NE(LineWith(detail, "Total kilometres driven").find("41,400"), std::string::npos) << detail;
   EXPECT_NE(LineWith(detail, "Personal kilometres driven").find("9,680"), std::string::npos) << detail;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The same checks as the export.
+
+struct Damage {
+  const char* name;
+  std::function<void(const std::string& path)> make;
+};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+class CliRefusesWhatTheExportRefuses : public CliAgrees, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(CliRefusesWhatTheExportRefuses, WithTheSameReasons) {
+  std::int32_t company = 0;
+  Fill([&](db::Database&, Builder& b) {
+    company = b.Company("Acme Haulage");
+    for (int i = 0; i < 40; ++i)
+      b.Vehicle(company, b.Employee(company, {.name = "Employee " + std::to_string(i), .prov = "ON"}),
+                {.description = "Car"});
+  });
+  GetParam().make(path_);
+  const Result benefits = Run({"benefits", "--company", std::to_string(company)});
+  const Result report = Run({"report", "--company", std::to_string(company), "--reports", "summary", "--pdf",
+                             File("out.pdf")});
+  EXPECT_EQ(benefits.code, 1) << benefits.err;
+  EXPECT_EQ(report.code, 1) << report.err;
+  // The first line is the reason; the report command adds where to repair the file.
+  auto reason = [](const std::string& err) {
+    const std::string line = err.substr(0, err.find('\n'));
+    return std::regex_replace(line, std::regex("  Run Database Repair in Veltrix \\(File menu\\)\\."), "");
+  };
+  ASSERT_FALSE(benefits.err.empty());
+  EXPECT_EQ(reason(report.err), reason(benefits.err));
+  EXPECT_FALSE(fs::exists(File("out.pdf")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CliRefusesWhatTheExportRefuses,
+    ::testing::Values(
+        Damage{"FileCutShort", [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+        Damage{"AViewInPlaceOfATable",
+               [](const std::string& path) {
+                 auto db = db::Database::Open(path);
+                 db->Conn().Exec("ALTER TABLE Employee RENAME TO EmployeeKept");
+                 db->Conn().Exec("CREATE VIEW Employee AS SELECT * FROM EmployeeKept");
+               }}),
+    [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 // A failing figure names its record.
