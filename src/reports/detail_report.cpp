@@ -44,6 +44,17 @@ const std::string kSample = "9,999";
 // A number in general format: only the digits it needs ("12", "0.5", "0.14").
 std::string General(const FieldValue& v) { return TextForm(v, CurrentLocale()); }
 
+// The monthly cost of a combined lease is kept to the cent: it prints so, when it has cents,
+// so that the page's own arithmetic adds up.  Other amounts print in whole dollars.
+bool IsCombinedLease(const FieldSource& row) {
+  return IsLeased(row) && CLngX(row.Field("VehicleNumber")) == 0 &&
+         CStrX(row.Field("Description")) == "COMBINED VEHICLES";
+}
+std::string Amount(const FieldValue& v, bool toTheCent) {
+  const Money m = CCurX(v);
+  return toTheCent && m != m.RoundWhole() ? FormatCur2(m) : FormatCur(v);
+}
+
 }  // namespace
 
 void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const CompanyReportContext& c,
@@ -93,15 +104,16 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     const bool leased = IsLeased(row);
     const std::string suffix = PeriodSuffix(row);
     const Money cost = CostShown(row, c.company, bCurr);
+    const bool cents = IsCombinedLease(row);
     auto value = [&](const char* label, const std::string& amount, const std::string& periodSuffix = {}) {
       p.Advance(1);
       p.Text(kLeft, label);
       p.TextR(kValue, amount);
       if (!periodSuffix.empty()) p.Text(kSuffix, periodSuffix);
     };
-    value(leased ? "Lease cost" : "Acquisition cost", FormatCur(cost), suffix);
-    value(leased ? "GST/HST on lease" : "GST/HST on acquisition", FormatCur(row.Field("GST")), suffix);
-    value(leased ? "PST on lease" : "PST on acquisition", FormatCur(row.Field("PST")), suffix);
+    value(leased ? "Lease cost" : "Acquisition cost", Amount(cost, cents), suffix);
+    value(leased ? "GST/HST on lease" : "GST/HST on acquisition", Amount(row.Field("GST"), cents), suffix);
+    value(leased ? "PST on lease" : "PST on acquisition", Amount(row.Field("PST"), cents), suffix);
     value("Number of days vehicle available", FormatCur(year("DaysAvailable")));
     value("Number of months vehicle available", FormatCur2(tb.sngMonths));
     value("Total kilometres driven", FormatCur(year("TotalKm")));
@@ -142,7 +154,7 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
       p.TextR(B, General(Money::FromRaw(tb.curSBCRate.raw() * 100)) + "%");
     }
     p.Text(1.7f, "x");
-    p.TextR(C, FormatCur(CostBase(row, c.company, bCurr)));
+    p.TextR(C, Amount(CostBase(row, c.company, bCurr), cents));
     if (!EqualsNoCase(CStrX(row.Field("CostType")), "P")) {
       p.Text(2.7f, "x");
       p.TextR(D, General(tb.sngMonths));

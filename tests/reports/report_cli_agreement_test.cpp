@@ -326,6 +326,28 @@ TEST_F(CliAgrees, CombinedPeriodLeasesAreChargedAsTheSeparateLeases) {
   EXPECT_NE(LineWith(page, "TOTAL FEDERAL TAXABLE BENEFITS").find("10,600"), std::string::npos) << page;
 }
 
+TEST_F(CliAgrees, ACombinedLeasesMonthlyCostPrintsToTheCentSoThePageAddsUp) {
+  // 7,200 for January to June and 500 a month from July: the window's 10,225 of payments over
+  // 12 thirty-day months is 852.08 a month; 2/3 x 852.08 x 12 = 6,817, with 14,300 km x 0.14 =
+  // 2,002 the window's 8,819.
+  std::int32_t company = 0;
+  Fill([&](db::Database&, Builder& b) {
+    company = b.Company("Acme Haulage");
+    const std::int32_t e = b.Employee(company, {.name = "Emile", .prov = "ON"});
+    b.Vehicle(company, e, {.description = "Van P", .leased = true, .costType = "P", .cost = 7200,
+                           .available = D(1999, 1, 1), .returned = D(1999, 6, 30), .daysCur = 181,
+                           .totalCur = 10000, .personalCur = 7150});
+    b.Vehicle(company, e, {.description = "Van M", .leased = true, .costType = "M", .cost = 500,
+                           .available = D(1999, 7, 1), .daysCur = 184, .totalCur = 10000, .personalCur = 7150});
+  });
+  const std::string page = Printed({"report", "--company", std::to_string(company), "--detail", "--combined"});
+  const std::string lease = LineWith(page, "Lease cost");
+  EXPECT_NE(lease.find("852.08"), std::string::npos) << page;
+  EXPECT_NE(lease.find("/ Month"), std::string::npos) << page;
+  EXPECT_TRUE(std::regex_search(page, std::regex("852\\.08 +x +12 +=? *6,817"))) << page;
+  EXPECT_NE(LineWith(page, "TOTAL FEDERAL TAXABLE BENEFITS").find("8,819"), std::string::npos) << page;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fields by name.
 
