@@ -298,6 +298,10 @@ TEST_F(CliAgrees, PrintsInTheUsersLocaleAsTheWindowDoes) {
   EXPECT_TRUE(std::regex_search(cliReports, std::regex("\\d(\\s|\u00a0|\u202f)\\d{3}"))) << cliReports;
   EXPECT_NE(cliDetail.find("0,14"), std::string::npos) << cliDetail;
   EXPECT_NE(cliDetail.find("12,00"), std::string::npos) << cliDetail;
+  // The export stays plain numbers for other programs to read.
+  const Result csv = Run({"benefits", "--format", "csv"});
+  ASSERT_EQ(csv.code, 0) << csv.err;
+  EXPECT_NE(csv.out.find(",1999,13236,"), std::string::npos) << csv.out;
 }
 
 // ---------------------------------------------------------------------------------------------
