@@ -7,6 +7,7 @@
 #include "common/format.h"
 #include "common/functions.h"
 #include "common/interaction.h"
+#include "common/program_files.h"
 #include "common/text.h"
 
 namespace vlx::calc {
@@ -19,9 +20,7 @@ std::vector<std::string>& MutableProvinceList() {
 
 std::string& ProvIniFolder() {
   static std::string folder = [] {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::string(".") : exe.parent_path().string();
+    return RunningProgramFolder();
   }();
   return folder;
 }
@@ -30,9 +29,9 @@ std::string& ProvIniFolder() {
 // file edited with a Unix editor still reads.
 std::vector<std::string> ReadLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw Failure(err::kFileNotFound, "File not found");
+  if (!in) throw Failure(err::kFileNotFound, "File not found: " + path);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw Failure(err::kIoError, "Device I/O error");
+  if (in.bad()) throw Failure(err::kIoError, "Device I/O error: " + path);
   std::vector<std::string> lines;
   std::string line;
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -109,6 +108,22 @@ bool IsProv(const FieldValue& code) {
 
 void SetProvIniFolder(std::string folder) { ProvIniFolder() = std::move(folder); }
 void SetProvIniQuietWhenMissing(bool quiet) { QuietWhenMissing() = quiet; }
+
+std::string LocateProvIni(const std::string& dataFolder, const std::string& programFolder) {
+  namespace fs = std::filesystem;
+  if (auto found = LocateProgramFile("PROV.INI", dataFolder, programFolder)) {
+    SetProvIniQuietWhenMissing(false);
+    return fs::path(*found).parent_path().string();
+  }
+  std::string looked;
+  for (const std::string& place : ProgramFilePlaces("PROV.INI", dataFolder, programFolder))
+    looked += (looked.empty() ? "" : " and ") + place;
+  MsgBox("The province settings file PROV.INI was not found (looked for " + looked +
+             ").  GST, HST and PST rates read as 0 until it is in place.",
+         Buttons::OK, Icon::Exclamation);
+  SetProvIniQuietWhenMissing(true);
+  return programFolder.empty() ? dataFolder : programFolder;
+}
 
 std::string ProvIniPath() {
   return (std::filesystem::path(ProvIniFolder()) / "PROV.INI").string();

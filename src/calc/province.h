@@ -21,6 +21,11 @@ bool IsProv(const FieldValue& code);
 // The folder that holds PROV.INI (the program folder).  Until set, the folder of the running
 // executable.
 void SetProvIniFolder(std::string folder);
+// The folder whose PROV.INI the rates are read from: the data folder when it holds one (a
+// user's own rates), otherwise the program's folder.  When neither holds one, one message
+// names the paths looked for, and the rates then read as 0 without further messages.  The
+// window and the commands all locate it so.
+std::string LocateProvIni(const std::string& dataFolder, const std::string& programFolder);
 std::string ProvIniPath();
 // Once the user has been told that PROV.INI is missing, the rates read as 0 without a report.
 void SetProvIniQuietWhenMissing(bool quiet);

@@ -18,19 +18,22 @@ void EmployeeTBTotals::AddRow(const FieldSource& row, const FieldSource& company
 PayPeriodLine PayPeriodFigures(Money federalTotal, Money quebecTotal, const FieldSource& row,
                                bool bCurr) {
   using namespace detail;
-  PayPeriodLine l;
-  l.payPeriods = ReadInt16(row.Field("PayPeriods"));
-  l.payPeriodsToDate = ReadInt16(row.Field(bCurr ? "PayPeriodsToDateCur" : "PayPeriodsToDatePlan"));
-  l.total = federalTotal;
-  l.includedToDate = ReadMoney(row.Field(bCurr ? "TBIncludedCur" : "TBIncludedPlan"));
-  l.perPay = AmountPerPayPeriod(federalTotal, l.includedToDate, l.payPeriods, l.payPeriodsToDate);
-  if (IsQuebec(row)) {
-    l.totalQ = quebecTotal;
-    l.includedToDateQ = ReadMoney(row.Field(bCurr ? "TBIncludedQCur" : "TBIncludedQPlan"));
-    // The worksheet does not depend on the jurisdiction: both totals are equal.
-    l.perPayQ = AmountPerPayPeriod(federalTotal, l.includedToDateQ, l.payPeriods, l.payPeriodsToDate);
-  }
-  return l;
+  // A failure names the employee and the field it is about.
+  return Naming(row, false, [&] {
+    PayPeriodLine l;
+    l.payPeriods = ReadInt16(row, "PayPeriods");
+    l.payPeriodsToDate = ReadInt16(row, YearName("PayPeriodsToDate", bCurr));
+    l.total = federalTotal;
+    l.includedToDate = ReadMoney(row, YearName("TBIncluded", bCurr));
+    l.perPay = AmountPerPayPeriod(federalTotal, l.includedToDate, l.payPeriods, l.payPeriodsToDate);
+    if (IsQuebec(row)) {
+      l.totalQ = quebecTotal;
+      l.includedToDateQ = ReadMoney(row, YearName("TBIncludedQ", bCurr));
+      // The worksheet does not depend on the jurisdiction: both totals are equal.
+      l.perPayQ = AmountPerPayPeriod(federalTotal, l.includedToDateQ, l.payPeriods, l.payPeriodsToDate);
+    }
+    return l;
+  });
 }
 
 void PayPeriodTotals::Add(const PayPeriodLine& l) {

@@ -2,6 +2,9 @@
 // Conversions and roundings shared by the benefit calculations.
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+#include "common/failure.h"
 
 #include "common/field_value.h"
 #include "common/money.h"
@@ -22,6 +25,36 @@ Money ReadMoney(const FieldValue& v);
 std::string ReadText(const FieldValue& v);
 bool ReadBool(const FieldValue& v);
 
+// A field of a row read as above; a failure names the field before its description, with the
+// words of the window where it is entered: "field TBIncludedCur (amount included to date,
+// 1999, federal): Invalid use of Null".
+std::int16_t ReadInt16(const FieldSource& row, std::string_view field);
+std::int32_t ReadInt32(const FieldSource& row, std::string_view field);
+Money ReadMoney(const FieldSource& row, std::string_view field);
+std::string ReadText(const FieldSource& row, std::string_view field);
+bool ReadBool(const FieldSource& row, std::string_view field);
+// The words for a field in messages ("amount included to date, 1999, federal"); empty when
+// there are none beyond its name.
+std::string FieldWords(std::string_view field);
+
+// What a row is about, to put before a failure's description: the employee's name and file
+// number when the row has them, and the vehicle's description when withVehicle and the row
+// has one: employee "Ann Lee" (file A1), vehicle "Sedan", .  Empty when it has neither.
+std::string RecordNamed(const FieldSource& row, bool withVehicle);
+// Runs body; a Failure from it comes out with RecordNamed(row, withVehicle) before its
+// description (the number kept), so that the message says which record it is about.  The
+// names are looked up only then.
+template <class F>
+auto Naming(const FieldSource& row, bool withVehicle, F&& body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const Failure& f) {
+    throw Failure(f.number(), RecordNamed(row, withVehicle) + f.description());
+  }
+}
+
+// The year's field name: name + "Cur" (bCurr) or name + "Plan".
+std::string YearName(std::string_view name, bool bCurr);
 // The year's field of a row: name + "Cur" (bCurr) or name + "Plan".
 FieldValue YearField(const FieldSource& row, const char* name, bool bCurr);
 // Kilometres added up; Overflow beyond the 32-bit range.

@@ -13,11 +13,12 @@ namespace vlx::calc {
 TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool, bool bCurr) {
   using namespace detail;
   TBVars tb;
-  GuardVoid("PrintReports.CalcTBVars", [&] {
-    auto year = [&](const char* name) { return row.Field(std::string(name) + (bCurr ? "Cur" : "Plan")); };
+  // A failure names the employee, vehicle and field it is about.
+  GuardVoid("PrintReports.CalcTBVars", [&] { Naming(row, true, [&] {
+    auto year = [&](const char* name) { return YearName(name, bCurr); };
 
-    const std::string costType = ReadText(row.Field("CostType"));
-    const bool salesperson = ReadBool(row.Field("Salesperson"));
+    const std::string costType = ReadText(row, "CostType");
+    const bool salesperson = ReadBool(row, "Salesperson");
     tb.curSBCRate = SBCRate(costType, salesperson);
 
     Money costBase;
@@ -26,29 +27,29 @@ TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool, bool
         costBase = CCurX(company.Field("AveCostCurr"));
       } else {
         const FieldValue plan = company.Field("AveCostPlan");
-        costBase = CCurX(plan) > Money() ? CCurX(plan) : ReadMoney(company.Field("AveCostCurr"));
+        costBase = CCurX(plan) > Money() ? CCurX(plan) : ReadMoney(company, "AveCostCurr");
       }
     } else {
       costBase = CCurX(row.Field("Cost")) + CCurX(row.Field("GST")) + CCurX(row.Field("PST"));
     }
 
-    const std::int16_t days = ReadInt16(year("DaysAvailable"));
-    const std::int32_t totalKm = ReadInt32(year("TotalKm"));
-    const std::int32_t personalKm = ReadInt32(year("PersonalKm"));
+    const std::int16_t days = ReadInt16(row, year("DaysAvailable"));
+    const std::int32_t totalKm = ReadInt32(row, year("TotalKm"));
+    const std::int32_t personalKm = ReadInt32(row, year("PersonalKm"));
     tb.sngSBCRedn = static_cast<float>(SBCRednRate(days, totalKm, personalKm).ToDouble());
     tb.curRednKm = SBCRednDividend(days, totalKm, personalKm);
     tb.curRednDivisor = SBCRednDivisor(days, totalKm, personalKm);
     tb.sngMonths = SBCMonths(days);
     tb.curSBC = SBCCalc1(costBase, static_cast<float>(tb.curSBCRate.ToDouble()), tb.sngSBCRedn,
                          tb.sngMonths, costType);
-    tb.curSBCNet = SBCCalc2(tb.curSBC, ReadMoney(year("SBCReimb")));
+    tb.curSBCNet = SBCCalc2(tb.curSBC, ReadMoney(row, year("SBCReimb")));
 
-    const Money opReimb = ReadMoney(year("OpCostReimb"));
-    const Money actual = ReadMoney(year("ActualCost"));
+    const Money opReimb = ReadMoney(row, year("OpCostReimb"));
+    const Money actual = ReadMoney(row, year("ActualCost"));
     tb.bOpCostZero = OpCostZero(totalKm, personalKm, opReimb, actual);
     Money optional;
     if (!tb.bOpCostZero) {
-      const bool useOptional = ReadBool(row.Field("UseOptionalCalc"));
+      const bool useOptional = ReadBool(row, "UseOptionalCalc");
       tb.curOpCost = OpCostCalc1(salesperson, totalKm, personalKm, useOptional, tb.curSBC, bCurr);
       tb.curOpCostNet = OpCostCalc2(tb.curOpCost, opReimb);
       optional = OpCostCalc1Optional(salesperson, totalKm, personalKm, useOptional, tb.curSBC);
@@ -62,7 +63,7 @@ TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool, bool
     }
     tb.curTBRegular = tb.curSBCNet + tb.curOpCostKmNet;
     tb.bOptionalLower = optional < tb.curOpCostKm && !tb.bOpCostZero;
-  });
+  }); });
   return tb;
 }
 

@@ -62,6 +62,17 @@ void UnderLineAmount(float x, float y, const std::string& amount, float room) {
   UnderLineWithin(x, y, PrintObj().TextWidth(digits) > PrintObj().TextWidth(kSample) ? digits : kSample, room);
 }
 
+// The monthly cost of a combined lease is kept to the cent: it prints so, when it has cents,
+// so that the page's own arithmetic adds up.  Other amounts print in whole dollars.
+bool IsCombinedLease(const FieldSource& row) {
+  return IsLeased(row) && CLngX(row.Field("VehicleNumber")) == 0 &&
+         CStrX(row.Field("Description")) == "COMBINED VEHICLES";
+}
+std::string Amount(const FieldValue& v, bool toTheCent) {
+  const Money m = CCurX(v);
+  return toTheCent && m != m.RoundWhole() ? FormatCur2(m) : FormatCur(v);
+}
+
 }  // namespace
 
 void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const CompanyReportContext& c,
@@ -111,15 +122,16 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     const bool leased = IsLeased(row);
     const std::string suffix = PeriodSuffix(row);
     const Money cost = CostShown(row, c.company, bCurr);
+    const bool cents = IsCombinedLease(row);
     auto value = [&](const char* label, const std::string& amount, const std::string& periodSuffix = {}) {
       p.Advance(1);
       p.Text(kLeft, label);
       PrintTextRFit(kValue, p.y, amount, RoomBetween(EndOf(kLeft, label), kValue));
       if (!periodSuffix.empty()) p.Text(kSuffix, periodSuffix);
     };
-    value(leased ? "Lease cost" : "Acquisition cost", FormatCur(cost), suffix);
-    value(leased ? "GST/HST on lease" : "GST/HST on acquisition", FormatCur(row.Field("GST")), suffix);
-    value(leased ? "PST on lease" : "PST on acquisition", FormatCur(row.Field("PST")), suffix);
+    value(leased ? "Lease cost" : "Acquisition cost", Amount(cost, cents), suffix);
+    value(leased ? "GST/HST on lease" : "GST/HST on acquisition", Amount(row.Field("GST"), cents), suffix);
+    value(leased ? "PST on lease" : "PST on acquisition", Amount(row.Field("PST"), cents), suffix);
     value("Number of days vehicle available", FormatCur(year("DaysAvailable")));
     value("Number of months vehicle available", FormatCur2(tb.sngMonths));
     value("Total kilometres driven", FormatCur(year("TotalKm")));
@@ -161,7 +173,7 @@ void PrintDetailReport(const FieldSource& row, bool bFed, bool bCurr, const Comp
     }
     // A factor still too wide for its place prints smaller.
     p.Text(kTimesB, "x");
-    PrintTextRFit(C, p.y, FormatCur(CostBase(row, c.company, bCurr)), RoomBetween(EndOf(kTimesB, "x"), C));
+    PrintTextRFit(C, p.y, Amount(CostBase(row, c.company, bCurr), cents), RoomBetween(EndOf(kTimesB, "x"), C));
     if (!EqualsNoCase(CStrX(row.Field("CostType")), "P")) {
       p.Text(kTimesC, "x");
       PrintTextRFit(D, p.y, General(tb.sngMonths), RoomBetween(EndOf(kTimesC, "x"), D));

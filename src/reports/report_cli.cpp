@@ -17,6 +17,8 @@
 #include "common/failure.h"
 #include "common/functions.h"
 #include "common/interaction.h"
+#include "common/locale.h"
+#include "common/program_files.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "database/engine.h"
@@ -259,10 +261,11 @@ class Progress {
   bool on_;
 };
 
-// The user's settings as the window reads them at start-up: PROV.INI beside the program and the
-// per-km rates of the settings store.
+// The user's settings as the window reads them at start-up: PROV.INI beside the data or the
+// program and the per-km rates of the settings store.
 void ReadSettings(const std::string& databasePath) {
-  calc::SetProvIniFolder(fs::path(databasePath).parent_path().string());
+  std::string dataFolder = fs::path(databasePath).parent_path().string();
+  calc::SetProvIniFolder(calc::LocateProvIni(dataFolder.empty() ? "." : dataFolder, RunningProgramFolder()));
   calc::ProvSetup();
   calc::SetConstants();
   calc::ReadConstants();
@@ -447,6 +450,12 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     ~Restore() { SetSettingsStore(previous); }
   } restore;
   SetSettingsStore(&settings);
+  // The user's number and date conventions, as the window takes them at start.
+  struct RestoreLocale {
+    Locale previous = CurrentLocale();
+    ~RestoreLocale() { SetLocale(previous); }
+  } restoreLocale;
+  SetLocale(Locale::FromSystem());
   if (args[0] == "companies") {
     if (args.size() > 1) return exporting::Usage(err, "companies takes no argument");
     return Companies(databasePath, out, err);

@@ -5,6 +5,7 @@
 
 #include "calc/standby_charge.h"
 #include "calc/values.h"
+#include "common/collation.h"
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/text.h"
@@ -98,12 +99,13 @@ Combinable TestCombined(std::span<const FieldSource* const> vehicles, const Choi
 
 CombinedVehicle BuildCombinedVehicle(std::span<const FieldSource* const> vehicles, bool salesperson,
                                      const FieldSource* company, bool bCurr) {
-  const int yearDays = bCurr ? 365 : 366;
   CombinedVehicle out;
   out.dateAvailable = out.dateReturned = DateSerial(kUnsetDate);
   if (!vehicles.empty()) {
     out.leased = vehicles.front()->Field("Leased");
-    out.costType = vehicles.front()->Field("CostType");
+    // The combined lease cost below is a monthly amount, so it is charged as a monthly lease
+    // whatever the first lease's terms; the worksheet would take a period lease's cost once.
+    out.costType = YesNo(out.leased).value_or(false) ? FieldValue("M") : vehicles.front()->Field("CostType");
   }
   bool datesSet = false;
   CombinedSums sums;
@@ -127,8 +129,10 @@ CombinedVehicle BuildCombinedVehicle(std::span<const FieldSource* const> vehicle
     const auto* retSoFar = std::get_if<DateSerial>(&out.dateReturned);
     if (retSoFar && !retSoFar->IsEmpty() && ret && *ret > *retSoFar) out.dateReturned = returned;
 
-    AddVehicleYear(sums, *v, salesperson, company,
-                   [](const FieldValue& leased) { return YesNo(leased).value_or(false); }, bCurr);
+    calc::detail::Naming(*v, true, [&] {
+      AddVehicleYear(sums, *v, salesperson, company,
+                     [](const FieldValue& leased) { return YesNo(leased).value_or(false); }, bCurr);
+    });
   }
   out.totalKm = sums.totalKm;
   out.personalKm = sums.personalKm;
@@ -141,9 +145,13 @@ CombinedVehicle BuildCombinedVehicle(std::span<const FieldSource* const> vehicle
   out.days = static_cast<std::int16_t>(days);
   if (out.counted > 0) {
     if (YesNo(out.leased).value_or(false)) {
-      // A monthly amount over the combined period.
-      const float months = static_cast<float>(days * 12.0 / yearDays);
-      auto monthly = [&](Money sum) { return months == 0 ? Money() : WholeDollars(sum.ToDouble() / double(months)); };
+      // A monthly amount over the combined period, in the 30-day months the worksheet
+      // multiplies it by and kept to the cent: the worksheet then charges the payments of the
+      // combined period, as the employee window does.
+      const float months = calc::SBCMonths(days);
+      auto monthly = [&](Money sum) {
+        return months == 0 ? Money() : Money::FromDouble(sum.ToDouble() / double(months)).RoundCent();
+      };
       out.cost = monthly(cost);
       out.gst = monthly(gst);
       out.pst = monthly(pst);
@@ -158,26 +166,38 @@ CombinedVehicle BuildCombinedVehicle(std::span<const FieldSource* const> vehicle
   return out;
 }
 
-std::string RowSetSql(const Choices& c, bool byProvinceCode) {
+std::string RowSetSql(const Choices& c) {
   std::string sql =
       "SELECT Employee.*, CVehicle.* FROM main.Employee AS Employee INNER JOIN temp.CVehicle AS "
       "CVehicle ON Employee.EmployeeNumber = CVehicle.EmployeeNumber WHERE Employee.CompanyNumber = ?";
   if (c.singleEmployee) sql += " AND Employee.EmployeeNumber = ?";
   if (c.currentYear) sql += " AND CVehicle.DaysAvailableCur > 0";
   else if (c.planningYear) sql += " AND CVehicle.DaysAvailablePlan > 0";
-  // Prov and Department compare ignoring letter case, as everywhere in the file.
-  if (byProvinceCode || (c.selectProvince && !c.singleEmployee)) sql += " AND Employee.Prov = ?";
-  if (c.enterDepartment && !c.singleEmployee) sql += " AND trim(Employee.Department) = ? COLLATE NOCASE";
+  // The province and department were chosen when CVehicle was built (EmployeeInScope); a
+  // second filter here would be a second opinion on the same question.
+  // Texts sort in the program's order of names, as the cursors and pickers do.
+  const std::string names = std::string(" COLLATE ") + kNameCollation;
   sql += " ORDER BY ";
   switch (c.sort) {
-    case SortOrder::Name: sql += "Employee.Name"; break;
-    case SortOrder::FileNumber: sql += "Employee.FileNumber"; break;
-    case SortOrder::ProvinceName: sql += "Employee.Prov, Employee.Name"; break;
-    case SortOrder::DepartmentName: sql += "Employee.Department, Employee.Name"; break;
+    case SortOrder::Name: sql += "Employee.Name" + names; break;
+    case SortOrder::FileNumber: sql += "Employee.FileNumber" + names; break;
+    case SortOrder::ProvinceName: sql += "Employee.Prov" + names + ", Employee.Name" + names; break;
+    case SortOrder::DepartmentName: sql += "Employee.Department" + names + ", Employee.Name" + names; break;
   }
   // The vehicles of one employee in the order they were put in CVehicle.
   sql += ", Employee.EmployeeNumber, CVehicle.rowid";
   return sql;
+}
+
+bool EmployeeInScope(const Choices& c, std::int32_t employeeNumber, std::int32_t currentEmployee,
+                     std::string_view prov, std::string_view department, std::string_view provinceCode) {
+  if (c.singleEmployee) return employeeNumber == currentEmployee;
+  if (!provinceCode.empty()) {
+    if (CompareNames(prov, provinceCode) != 0) return false;
+  } else if (c.selectProvince && CompareNames(prov, c.province) != 0) {
+    return false;
+  }
+  return !c.enterDepartment || CompareNames(Trim(department), Trim(c.department)) == 0;
 }
 
 RowSelection::~RowSelection() {
@@ -221,11 +241,15 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
   const bool bCurr = CheckedYearIsCurrent(choices_);
   const db::Raw company = db::Raw::MakeInt(scope_.companyNumber);
 
-  db::Statement employees(c, "SELECT EmployeeNumber, Prov, Department, Salesperson FROM main.Employee "
-                             "WHERE CompanyNumber = ? ORDER BY EmployeeNumber");
+  db::Statement employees(c, "SELECT EmployeeNumber, Prov, Department, Salesperson, Name, FileNumber "
+                             "FROM main.Employee WHERE CompanyNumber = ? ORDER BY EmployeeNumber");
   employees.Bind(1, company);
-  db::Statement copy(c, "INSERT INTO temp.CVehicle SELECT * FROM main.Vehicle WHERE CompanyNumber = ? "
-                        "AND EmployeeNumber = ? ORDER BY VehicleNumber");
+  // Field by field by name: a file's Vehicle table may declare its fields in another order.
+  std::string fieldList;
+  for (const db::FieldDef& d : db::TableDefinition("CVehicle"))
+    fieldList += (fieldList.empty() ? "" : ", ") + db::Quote(d.name);
+  db::Statement copy(c, "INSERT INTO temp.CVehicle (" + fieldList + ") SELECT " + fieldList +
+                            " FROM main.Vehicle WHERE CompanyNumber = ? AND EmployeeNumber = ? ORDER BY VehicleNumber");
   db::Statement vehicles(c, "SELECT * FROM main.Vehicle WHERE CompanyNumber = ? AND EmployeeNumber = ? "
                             "ORDER BY VehicleNumber");
   db::Statement insertCombined(c, CombinedInsertSql());
@@ -243,21 +267,12 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
     for (const db::FieldDef& d : db::TableDefinition("CVehicle"))
       if (EqualsNoCase(d.name, f)) combinedDefs.push_back(d);
 
-  const bool byCode = !provinceCode.empty();
-  const std::string department = Trim(choices_.department);
   db::Raw raw;
   while (employees.Step()) {
     const std::int32_t number = std::int32_t(employees.ColumnInt(0));
-    if (choices_.singleEmployee) {
-      if (number != scope_.employeeNumber) continue;
-    } else {
-      if (byCode) {
-        if (!EqualsNoCase(employees.ColumnText(1), provinceCode)) continue;
-      } else if (choices_.selectProvince && !EqualsNoCase(employees.ColumnText(1), choices_.province)) {
-        continue;
-      }
-      if (choices_.enterDepartment && !EqualsNoCase(Trim(employees.ColumnText(2)), department)) continue;
-    }
+    if (!EmployeeInScope(choices_, number, scope_.employeeNumber, employees.ColumnText(1), employees.ColumnText(2),
+                         provinceCode))
+      continue;
     const db::Raw employee = db::Raw::MakeInt(number);
 
     if (choices_.combine) {
@@ -284,7 +299,12 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
         if (IsCombined(views)) {
           employees.ReadColumn(3, raw);
           const bool salesperson = YesNo(db::Decode(raw, db::type::kBoolean)).value_or(false);
-          const CombinedVehicle cv = BuildCombinedVehicle(views, salesperson, scope_.company, bCurr);
+          MapRow who;
+          who.Set("Name", employees.ColumnText(4));
+          who.Set("FileNumber", employees.ColumnText(5));
+          const CombinedVehicle cv = calc::detail::Naming(who, false, [&] {
+            return BuildCombinedVehicle(views, salesperson, scope_.company, bCurr);
+          });
           const FieldValue values[] = {
               scope_.companyNumber, number, "COMBINED VEHICLES", cv.dateAvailable, cv.dateReturned,
               cv.leased, cv.costType, cv.cost.value_or(Money()), cv.gst.value_or(Money()),
@@ -313,12 +333,10 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
 
 std::optional<ReportRows> RowSelection::SelectFromCV(std::string_view provinceCode) {
   return Guard("PrintReports.SelectRecords", [&]() -> std::optional<ReportRows> {
+    (void)provinceCode;  // chosen when CVehicle was built
     db::Params params{scope_.companyNumber};
     if (choices_.singleEmployee) params.emplace_back(scope_.employeeNumber);
-    if (!provinceCode.empty()) params.emplace_back(std::string(provinceCode));
-    else if (choices_.selectProvince && !choices_.singleEmployee) params.emplace_back(choices_.province);
-    if (choices_.enterDepartment && !choices_.singleEmployee) params.emplace_back(Trim(choices_.department));
-    return ReportRows(db_.OpenSnapshot(RowSetSql(choices_, !provinceCode.empty()), params));
+    return ReportRows(db_.OpenSnapshot(RowSetSql(choices_), params));
   });
 }
 

@@ -54,8 +54,11 @@ Combinable TestCombined(std::span<const FieldSource* const> vehicles, const Choi
 struct CombinedVehicle {
   std::int32_t companyNumber = 0, employeeNumber = 0;
   FieldValue dateAvailable, dateReturned;
-  FieldValue leased, costType;  // the first vehicle's
-  std::optional<Money> cost, gst, pst;  // empty when no vehicle counts in the year
+  FieldValue leased;    // the first vehicle's
+  FieldValue costType;  // "M" when leased (the cost is then a monthly amount), else the first's
+  // Purchased: the average per vehicle, in whole dollars.  Leased: the payments of the combined
+  // period per 30-day month, to the cent.  Empty when no vehicle counts in the year.
+  std::optional<Money> cost, gst, pst;
   std::int16_t days = 0;
   std::int32_t totalKm = 0, personalKm = 0;
   Money sbcReimb, opCostReimb, actualCost;
@@ -107,8 +110,15 @@ class RowSelection {
   std::int16_t notCombined_ = 0;
 };
 
-// The SELECT of the row set (parameters: company, then the employee when single, the province,
-// the department, in that order).  Public for the benchmark and the tests.
-std::string RowSetSql(const Choices& choices, bool byProvinceCode);
+// The one filter of employees for a run: the single employee; else the province code when
+// given (the Quebec report), or the window's province; and the department, without leading and
+// trailing blanks.  Texts compare in the program's order of names: letter case ignored,
+// accents not ("expéd" is "EXPÉD", not "EXPED").
+bool EmployeeInScope(const Choices& choices, std::int32_t employeeNumber, std::int32_t currentEmployee,
+                     std::string_view prov, std::string_view department, std::string_view provinceCode);
+
+// The SELECT of the row set (parameters: company, then the employee when single), sorted in
+// the program's order of names.  Public for the benchmark and the tests.
+std::string RowSetSql(const Choices& choices);
 
 }  // namespace vlx::selection

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "common/program_files.h"
+#include "database/shared_state.h"
+
 namespace vlx::shell {
 
 std::string strHelpFile;
@@ -12,6 +15,9 @@ QString ExecutableFolder() {
   return QDir::currentPath();
 }
 
-std::string HelpFileName() { return (ExecutableFolder() + "/help/index.html").toStdString(); }
+std::string HelpFileName() {
+  const std::string program = ExecutableFolder().toStdString();
+  return LocateProgramFile("help/index.html", db::ProgramFolder(), program).value_or(program + "/help/index.html");
+}
 
 }  // namespace vlx::shell

@@ -8,7 +8,8 @@ namespace vlx::shell {
 
 // The folder of the executable itself; the help pages travel beside it.
 QString ExecutableFolder();
-// <executable folder>/help/index.html: our HTML help in place of the old help file.
+// help/index.html of the data folder, else of the executable's folder: our HTML help in place
+// of the old help file.
 std::string HelpFileName();
 // The help file the Help menu opens; empty: no help associated.  Set by Main.
 extern std::string strHelpFile;

@@ -9,23 +9,6 @@
 
 namespace vlx::shell {
 
-std::string LocateProvIni(const std::string& dataFolder, const std::string& programFolder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (const std::string& folder : {dataFolder, programFolder})
-    if (!folder.empty() && fs::is_regular_file(fs::path(folder) / "PROV.INI", ec)) {
-      calc::SetProvIniQuietWhenMissing(false);
-      return folder;
-    }
-  std::string looked = (fs::path(dataFolder) / "PROV.INI").string();
-  if (programFolder != dataFolder) looked += " and " + (fs::path(programFolder) / "PROV.INI").string();
-  MsgBox("The province settings file PROV.INI was not found (looked for " + looked +
-             ").  GST, HST and PST rates read as 0 until it is in place.",
-         Buttons::OK, Icon::Exclamation);
-  calc::SetProvIniQuietWhenMissing(true);
-  return programFolder.empty() ? dataFolder : programFolder;
-}
-
 bool WarnIfReadOnly(const std::string& dbFile) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -183,6 +183,7 @@ TEST_F(IniFile, AMissingFileIsReportedOnce) {
   for (const auto& r : reporter.reports) {
     EXPECT_EQ(r.title, "VlxW.GetIniSetting");
     EXPECT_EQ(r.number, 53);
+    EXPECT_EQ(r.description, "File not found: " + ProvIniPath()) << "the message names the file";
   }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "builder.h"
+#include "calc/employee_totals.h"
+#include "calc/per_km_rates.h"
 #include "calc/worksheet.h"
 #include "common/functions.h"
 #include "database/db_fixture.h"
@@ -120,17 +122,26 @@ const std::vector<CombineCase>& CombineCases() {
                    {gone, MonthlyLease(300, 365, 366), MonthlyLease(400, 365, 366)}, std::nullopt, 2, 1});
     }
     // 300 x float(12 x 182 / 365) = 1,795 and 400 x float(12 x 183 / 365) = 2,407: 4,202 over
-    // 12 months, 350 a month.
+    // the 12 thirty-day months of 365 days, 350.17 a month.
     c.push_back({"MonthlyLeases1999", false, true, {MonthlyLease(300, 182, 0), MonthlyLease(400, 183, 0)},
-                 Combined{365, 350, 0, 0, 40000, 10000, 0, 0, 0, DateSerial::Empty(), DateSerial::Empty(), true, "M"},
+                 Combined{365, 350.17, 0, 0, 40000, 10000, 0, 0, 0, DateSerial::Empty(), DateSerial::Empty(), true, "M"},
                  0, 0});
     // 2000 has 366 days: 300 x float(12 x 300 / 366) = 2,951, 400 x ... = 3,934; 6,885 over the
-    // 12 months of 366 days is 574 (a 365-day year would give 2,959 + 3,945 = 575).  The GST of
-    // 21 a month becomes 207 each, 414 / 12 = 34.5, rounded to the even 34.
+    // 12 thirty-day months of 366 days is 573.75 (a 365-day year would give 2,959 + 3,945).
+    // The GST of 21 a month becomes 207 each, 414 / 12 = 34.50.
     c.push_back({"MonthlyLeases2000PlanningYear", false, false,
                  {MonthlyLease(300, 0, 300, 21), MonthlyLease(400, 0, 300, 21)},
-                 Combined{366, 574, 34, 0, 40000, 10000, 0, 0, 0, DateSerial::Empty(), DateSerial::Empty(), true, "M"},
+                 Combined{366, 573.75, 34.5, 0, 40000, 10000, 0, 0, 0, DateSerial::Empty(), DateSerial::Empty(), true, "M"},
                  0, 0});
+    {
+      // Period leases: the combined cost is a monthly amount all the same, so the row is a
+      // monthly lease: 13,800 over 12 thirty-day months of 364 days.
+      VehicleSpec a = MonthlyLease(6900, 182, 0);
+      a.costType = "P";
+      c.push_back({"PeriodLeasesBecomeAMonthlyLease", false, true, {a, a},
+                   Combined{364, 1150, 0, 0, 40000, 10000, 0, 0, 0, DateSerial::Empty(), DateSerial::Empty(), true, "M"},
+                   0, 0});
+    }
     {
       // A salesperson: the company's average cost per vehicle, no taxes.
       VehicleSpec a = Owned(30000, 182, DateSerial::Empty(), DateSerial::Empty());
@@ -208,20 +219,91 @@ TEST_P(CombineTable, BuildsTheRowsOfTheCheckedYear) {
 INSTANTIATE_TEST_SUITE_P(WorkedCases, CombineTable, ::testing::ValuesIn(CombineCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(RowSet, MonthlyLeasesGiveTheWorksheetTheirMonthlyAmount) {
-  // The combined row of the two 1999 leases is charged as one lease of 350 a month: two thirds
-  // of 12 x 350, no reduction (10,000 personal of 40,000 km).
+// Combined leases on the reports against the employee window and the separate charges.
+struct LeaseCase {
+  const char* name;
+  std::vector<VehicleSpec> vehicles;
+  double printed;        // the benefit the combined row gives the reports
+  bool equalsSeparate;   // the same as the vehicles charged one by one
+};
+
+void PrintTo(const LeaseCase& c, std::ostream* os) { *os << c.name; }
+
+VehicleSpec Lease(const char* type, double cost, std::int16_t days, FieldValue available, FieldValue returned,
+                  std::int32_t total, std::int32_t personal) {
+  VehicleSpec v = MonthlyLease(cost, days, 0);
+  v.costType = type;
+  v.available = available;
+  v.returned = returned;
+  v.totalCur = total;
+  v.personalCur = personal;
+  return v;
+}
+
+const std::vector<LeaseCase>& LeaseCases() {
+  static const std::vector<LeaseCase> cases = {
+      // Each: 2/3 x 6,900 = 4,600 and 5,000 km x 0.14 = 700 (no reduction: personal use above
+      // half).  Combined: 13,800 / 12 = 1,150 a month, 2/3 x 1,150 x 12 = 9,200, and 1,400.
+      {"TwoPeriodLeases",
+       {Lease("P", 6900, 182, DateSerial::Empty(), DateSerial::Empty(), 8000, 5000),
+        Lease("P", 6900, 182, DateSerial::Empty(), DateSerial::Empty(), 8000, 5000)},
+       10600, true},
+      // The window: 7,200 + 500 x float(12 x 184 / 365) = 7,200 + 3,025 = 10,225, 2/3 of it
+      // 6,817, and 14,300 km x 0.14 = 2,002.  The report row: 10,225 / 12 = 852.08 a month,
+      // 2/3 x 852.08 x 12 = 6,816.64, 6,817.
+      {"PeriodThenMonthlyLease",
+       {Lease("P", 7200, 181, D(1999, 1, 1), D(1999, 6, 30), 10000, 7150),
+        Lease("M", 500, 184, D(1999, 7, 1), DateSerial::Empty(), 10000, 7150)},
+       8819, false},
+      // 4,202 / 12 = 350.17; 2/3 x 350.17 x 12 = 2,801.36 and 2/3 x 4,202 = 2,801.33: 2,801;
+      // a quarter of the kilometres personal is too many for a reduction; 10,000 x 0.14 = 1,400.
+      {"TwoMonthlyLeases",
+       {Lease("M", 300, 182, DateSerial::Empty(), DateSerial::Empty(), 20000, 5000),
+        Lease("M", 400, 183, DateSerial::Empty(), DateSerial::Empty(), 20000, 5000)},
+       4201, false},
+  };
+  return cases;
+}
+
+class CombinedLeases : public RowSet, public ::testing::WithParamInterface<LeaseCase> {};
+
+TEST_P(CombinedLeases, ChargeWhatTheEmployeeWindowCharges) {
+  const LeaseCase& c = GetParam();
+  calc::SetConstants();
   const std::int32_t company = Build().Company("Acme");
   const std::int32_t emp = Build().Employee(company, {.name = "Ann"});
-  Build().Vehicle(company, emp, MonthlyLease(300, 182, 0));
-  Build().Vehicle(company, emp, MonthlyLease(400, 183, 0));
+  for (const auto& v : c.vehicles) Build().Vehicle(company, emp, v);
   const MapRow companyRow = CompanyRow(company);
+
   RowSelection selection(*db_, {company, emp, &companyRow}, {.combine = true});
   auto rows = selection.SelectRecords();
   ASSERT_TRUE(rows && rows->RecordCount() == 1);
-  const calc::TBVars t = calc::CalcTBVars(rows->At(0), companyRow, true, true);
-  EXPECT_EQ(t.curSBC, M(2800));
+  EXPECT_EQ(CStrX(rows->At(0).Field("CostType")), "M");
+  const Money printed = calc::CalcTBVars(rows->At(0), companyRow, true, true).curTB;
+  EXPECT_EQ(printed, M(c.printed));
+
+  // The window, over the same records in its cursor's order.
+  auto employee = db_->OpenSnapshot("SELECT * FROM Employee WHERE EmployeeNumber = ?", {emp});
+  MapRow employeeRow;
+  for (const auto& [table, field] : employee.Columns()) employeeRow.Set(field, employee.Field(field));
+  auto stored = db_->OpenSnapshot("SELECT * FROM Vehicle WHERE EmployeeNumber = ? ORDER BY DateAvailable DESC, "
+                                  "Description", {emp});
+  std::vector<MapRow> vehicles;
+  for (stored.MoveFirst(); !stored.Eof(); stored.MoveNext()) {
+    MapRow v;
+    for (const auto& [table, field] : stored.Columns()) v.Set(field, stored.Field(field));
+    vehicles.push_back(std::move(v));
+  }
+  const auto pointers = calc::RowPointers(vehicles);
+  EXPECT_EQ(printed, calc::CalcTBCombined(pointers, employeeRow, companyRow, true)) << "the window's figure";
+  Money separate;
+  for (const FieldSource* v : pointers) separate += calc::CalcTB(*v, employeeRow, companyRow, true);
+  if (c.equalsSeparate) EXPECT_EQ(printed, separate);
+  EXPECT_TRUE(reporter.reports.empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(WorkedCases, CombinedLeases, ::testing::ValuesIn(LeaseCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RowSet, NoVehicleInTheYearLeavesAnUnsetRowThatIsNotSelected) {
   const std::int32_t company = Build().Company("Acme");
@@ -342,6 +424,27 @@ TEST_F(Filters, ChoicesOfTheWindow) {
        "Amy:Amy1, bob:bob1, bob:bob2, Cal:Cal1, Zoe:Zoe1"},
   };
   for (const auto& c : cases) EXPECT_EQ(Select(c.choices, c.code), c.rows) << c.what;
+  EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(Filters, AccentedDepartmentsMatchInAnyLetterCase) {
+  VehicleSpec v;
+  v.description = "Eve1";
+  Build().Vehicle(company, Build().Employee(company, {.name = "Eve", .prov = "QC", .department = "expéd"}), v);
+  const struct {
+    const char* department;
+    const char* code;
+    const char* rows;
+  } cases[] = {
+      {"EXPÉD", "", "Eve:Eve1"},
+      {"expéd", "", "Eve:Eve1"},
+      {" Expéd ", "", "Eve:Eve1"},
+      {"EXPÉD", "QC", "Eve:Eve1"},
+      {"EXPED", "", ""},  // an accent is a difference
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Select({.enterDepartment = true, .department = c.department}, c.code), c.rows)
+        << c.department << " " << c.code;
   EXPECT_TRUE(reporter.reports.empty());
 }
 
