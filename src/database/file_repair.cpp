@@ -161,6 +161,12 @@ std::string BackupPath(const std::string& databasePath) {
   return databasePath + ".bak";
 }
 
+std::vector<std::string> WorkFilePaths(const std::string& databasePath) {
+  const std::string work = WorkFilePath(databasePath), folder = FolderOf(databasePath);
+  return {work, work + "-journal", folder + "/" + std::string(kBackupWorkName),
+          folder + "/" + std::string(kDamagedCopyName)};
+}
+
 void RemoveLeftovers(const std::string& databasePath) {
   std::string work = WorkFilePath(databasePath);
   // The journal first: a stale one would be played back into a new work file.

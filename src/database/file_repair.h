@@ -20,6 +20,8 @@ inline constexpr std::string_view kWorkFileName = "_TEMP.MDB";
 std::string WorkFilePath(const std::string& databasePath);
 // "<folder>/Vlx1999.bak" for "<folder>/Vlx1999.mdb" (anything else: + ".bak").
 std::string BackupPath(const std::string& databasePath);
+// Every file repair and compaction write beside the database while they work.
+std::vector<std::string> WorkFilePaths(const std::string& databasePath);
 
 struct RepairOutcome {
   bool damaged = false;     // the check found damage and the file was rebuilt
