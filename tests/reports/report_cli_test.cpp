@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -614,7 +616,9 @@ struct ChildRun {
 
 // Runs build/bin/veltrix on the folder's database with a file size limit (SIGXFSZ ignored, so
 // that a write past it fails instead of killing the program).
-ChildRun RunProgram(const std::vector<std::string>& args, const std::string& home, rlim_t fileLimit = RLIM_INFINITY) {
+// With `killAfter`, the program is killed (SIGKILL) that long after its start.
+ChildRun RunProgram(const std::vector<std::string>& args, const std::string& home, rlim_t fileLimit = RLIM_INFINITY,
+                    std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
   std::vector<std::string> env = {"VELTRIX_HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                                   "XDG_RUNTIME_DIR=" + home + "/run", "HOME=" + home, "QT_QPA_PLATFORM=offscreen",
                                   "PATH=/usr/bin:/bin"};
@@ -643,6 +647,10 @@ ChildRun RunProgram(const std::vector<std::string>& args, const std::string& hom
     ::_exit(127);
   }
   ::close(pipeFd[1]);
+  if (killAfter) {
+    std::this_thread::sleep_for(*killAfter);
+    ::kill(pid, SIGKILL);
+  }
   ChildRun run;
   char buf[4096];
   for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) run.err.append(buf, std::size_t(n));
@@ -700,6 +708,39 @@ TEST_F(ReportCli, OnAFullDiskTheOldPdfStaysAndEveryCompanyIsTried) {
                        " (F-7 Acme Haulage), company " + std::to_string(odd_) + " ("),
             std::string::npos) << r.err;
   EXPECT_TRUE(FilesIn(mnt + "/all").empty());
+}
+
+// A batch killed at any moment leaves in its folder only whole PDFs (pdfinfo reads them): the
+// new ones or the previous ones, never a part; the next whole run leaves no temporary file.
+TEST_F(ReportCli, ABatchKilledAtAnyMomentLeavesOnlyWholePdfs) {
+  const std::string home = dir_.path().toStdString(), out = File("out");
+  const std::vector<std::string> args = {"report", "--company", "all", "--reports", "summary,list,payperiod,gst",
+                                         "--out-dir", out};
+  const auto start = std::chrono::steady_clock::now();
+  const ChildRun first = RunProgram(args, home);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::vector<std::string> names = FilesIn(out);
+  ASSERT_EQ(names.size(), 2u);
+  auto readable = [](const std::string& pdf) {
+    return std::system(("pdfinfo '" + pdf + "' >/dev/null 2>&1").c_str()) == 0;
+  };
+  std::mt19937 random(20261213);
+  int killed = 0;
+  for (int run = 0; run < 30; ++run) {
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long>(0, whole.count())(random));
+    const ChildRun r = RunProgram(args, home, RLIM_INFINITY, delay);
+    killed += r.code == 128 + SIGKILL;
+    for (const std::string& name : FilesIn(out)) {
+      if (name.front() == '.') continue;  // a temporary file named just before its rename
+      EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
+      EXPECT_TRUE(IsWholePdf(out + "/" + name) && readable(out + "/" + name)) << "run " << run << ": " << name;
+    }
+  }
+  EXPECT_GT(killed, 10);
+  const ChildRun last = RunProgram(args, home);
+  EXPECT_EQ(last.code, 0) << last.err;
+  EXPECT_EQ(FilesIn(out), names);
 }
 
 }  // namespace
