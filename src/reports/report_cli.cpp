@@ -233,16 +233,22 @@ class Progress {
  public:
   Progress(std::ostream& err, std::size_t total) : err_(err), total_(total), on_(::isatty(2) && total > 1) {}
   void Done(std::size_t n) {
-    if (on_) err_ << "\rveltrix: companies done " << n << " of " << total_ << std::flush;
+    if (!on_) return;
+    err_ << "\rveltrix: companies done " << n << " of " << total_ << std::flush;
+    open_ = true;
   }
-  ~Progress() {
-    if (on_) err_ << "\n";
+  // Ends the progress line before other lines.
+  void Break() {
+    if (open_) err_ << "\n";
+    open_ = false;
   }
+  ~Progress() { Break(); }
 
  private:
   std::ostream& err_;
   std::size_t total_;
   bool on_;
+  bool open_ = false;
 };
 
 // The user's settings as the window reads them at start-up: PROV.INI beside the program and the
@@ -394,6 +400,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
     }
     // A failing report or file does not stop the other reports and companies: it is listed.
     if (failures.reports.size() > before) {
+      progress.Break();
       for (std::size_t i = before; i < failures.reports.size(); ++i)
         err << "veltrix: " << Label(info) << ": " << failures.reports[i] << "\n";
       failures.reports.resize(before);
@@ -420,6 +427,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
     if (gOverride ? anyDrawn : single->Written()) written = 1;
     single->Abandon();
   }
+  progress.Break();
   failures.WriteTo(err);
   const bool ok = failed.empty() && failures.reports.empty() && written > 0;
   std::string failedList;
