@@ -178,17 +178,6 @@ void UnprotectDatabaseFiles(const std::string& databasePath) {
   if (auto at = gDatabases.find(databasePath); at != gDatabases.end()) gDatabases.erase(at);
 }
 
-std::optional<std::string> RefusedTarget(const std::string& target) {
-  int e = 0;
-  const auto path = Resolve(target, e);
-  if (!path) return e == EISDIR ? "it is a folder" : std::strerror(e);
-  struct stat st {};
-  const bool exists = ::stat(path->c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) return "it is a folder";
-  if (exists && !S_ISREG(st.st_mode)) return "it is not a regular file";
-  return ProtectedReason(*path, exists ? &st : nullptr);
-}
-
 std::string TemporaryName(const std::string& targetName, std::size_t nameMax) {
   const std::string suffix = std::string(kTempMark) + HostTag() + "-" + std::to_string(::getpid()) + "-" +
                              RandomTag() + std::string(kTempEnd);

@@ -26,9 +26,6 @@ namespace vlx::db {
 void ProtectDatabaseFiles(const std::string& databasePath);
 void UnprotectDatabaseFiles(const std::string& databasePath);
 
-// Why `target` may not be written ("it is the open database", "it is a folder"), or nothing.
-std::optional<std::string> RefusedTarget(const std::string& target);
-
 class OutputFile {
  public:
   // `what` names the file in messages ("the PDF file").  Throws the Failure when the target is
