@@ -590,6 +590,24 @@ TEST_F(ReportCli, ABatchTriesEveryCompanyAndListsTheFailures) {
   EXPECT_NE(zedText.find("Automobile Taxable Benefits Summary"), std::string::npos) << zedText;
 }
 
+// The detailed computation of one company fails (its vehicle's total kilometres are empty): the
+// other company's pages are written, the failure is listed.
+TEST_F(ReportCli, ABatchOfDetailedComputationsGoesOnPastAFailingCompany) {
+  {
+    auto db = db::Database::Open(path_);
+    db->Execute("UPDATE Vehicle SET TotalKmCur = NULL WHERE CompanyNumber = ?", {FieldValue(odd_)});
+  }
+  const std::string out = File("detail");
+  const Result r = Run({"report", "--company", "all", "--detail", "--out-dir", out});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const std::string zed = "company " + std::to_string(odd_) + " (../9 Zed / Freight: \"North\")";
+  EXPECT_NE(r.err.find("veltrix: " + zed + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; failed: " + zed + ".\n"), std::string::npos) << r.err;
+  const std::string acme = test::PdfLayoutText(out + "/F-7 Acme Haulage.pdf");
+  EXPECT_NE(acme.find("Federal Automobile Taxable Benefit Calculation"), std::string::npos) << acme;
+  EXPECT_NE(acme.find("Bea"), std::string::npos) << acme;
+}
+
 // One company: a report that fails does not take the others with it.
 TEST_F(ReportCli, AFailingReportLeavesTheOtherReportsPrinted) {
   {
