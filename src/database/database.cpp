@@ -9,6 +9,7 @@
 
 #include "common/text.h"
 #include "database/file_ops.h"
+#include "database/output_file.h"
 #include "database/recordset.h"
 #include "database/snapshot.h"
 
@@ -94,11 +95,14 @@ std::vector<StoredField> ReadFields(Connection& conn, std::string_view table) {
   return fields;
 }
 
-Database::Database(std::string path, Access access) : path_(std::move(path)), access_(access) {}
+Database::Database(std::string path, Access access) : path_(std::move(path)), access_(access) {
+  ProtectDatabaseFiles(path_);
+}
 
 Database::~Database() {
   conn_.reset();      // SQLite first,
   presence_.reset();  // then the presence lock
+  UnprotectDatabaseFiles(path_);
 }
 
 void Database::Create(const std::string& given) {

@@ -295,6 +295,27 @@ std::string AsideBackupPath(const std::string& databasePath, int n) {
   return backup.substr(0, backup.size() - 4) + "-" + std::to_string(n) + ".bak";
 }
 
+std::vector<std::string> WorkFilePaths(const std::string& databasePath) {
+  const std::string work = WorkFilePath(databasePath), folder = FolderOf(databasePath);
+  std::vector<std::string> paths{work, work + "-journal", folder + "/" + std::string(kBackupWorkName),
+                                 folder + "/" + std::string(kDamagedCopyName),
+                                 folder + "/" + std::string(kCountWorkName)};
+  // The backups kept aside by lossy repairs may be the only copy of some records.  They are
+  // numbered from 1 without gaps unless someone removed one; a short run of missing numbers ends
+  // the search.
+  for (int n = 1, missing = 0; missing < 3; ++n) {
+    std::string aside = AsideBackupPath(databasePath, n);
+    struct stat st {};
+    if (::stat(aside.c_str(), &st) == 0) {
+      paths.push_back(std::move(aside));
+      missing = 0;
+    } else {
+      ++missing;
+    }
+  }
+  return paths;
+}
+
 void RemoveLeftovers(const std::string& databasePath) {
   std::string work = WorkFilePath(databasePath);
   // The journal first: a stale one would be played back into a new work file.

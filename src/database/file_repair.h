@@ -27,6 +27,9 @@ std::string BackupPath(const std::string& databasePath);
 // holds fewer, that backup keeps a second name, the first free n from 1, and is never deleted by
 // the program; otherwise it is replaced as any backup is.
 std::string AsideBackupPath(const std::string& databasePath, int n);
+// Every file repair and compaction write beside the database while they work, and the backups
+// kept aside by lossy repairs.
+std::vector<std::string> WorkFilePaths(const std::string& databasePath);
 
 struct RepairOutcome {
   bool damaged = false;     // the check found damage and the file was rebuilt

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -9,6 +10,7 @@
 #include <QStandardPaths>
 
 #include "common/failure.h"
+#include "database/output_file.h"
 #include "reports/qt_measure.h"
 
 namespace vlx::reports {
@@ -31,10 +33,61 @@ QPageSize PaperOf(int code) {
 QString gPdfFile;
 QString gAssignedFile;  // the last file the printer was given by us
 
+// The PDF writer's bytes into an output file.
+class OutputDevice final : public QIODevice {
+ public:
+  explicit OutputDevice(db::OutputFile& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+  bool isSequential() const override { return true; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    return file_.Write(data, std::size_t(size)) ? size : -1;
+  }
+
+ private:
+  db::OutputFile& file_;
+};
+
 }  // namespace
+
+// A PDF document on its way into a file.
+class PdfStream {
+ public:
+  PdfStream(const QString& path, int resolution)
+      : file_(QDir::toNativeSeparators(path).toStdString(), "the PDF file"), device_(file_), writer_(&device_) {
+    writer_.setResolution(resolution);
+    writer_.setCreator("Veltrix");
+  }
+  QPdfWriter* Writer() { return &writer_; }
+  db::OutputFile& File() { return file_; }
+
+ private:
+  db::OutputFile file_;
+  OutputDevice device_;
+  QPdfWriter writer_;
+};
+
+PainterTarget::PainterTarget() = default;
 
 PainterTarget::~PainterTarget() {
   if (painter_.isActive()) painter_.end();
+}
+
+QPagedPaintDevice* PainterTarget::OpenPdf(const QString& path, int resolution) {
+  if (!pdf_) pdf_ = std::make_unique<PdfStream>(path, resolution);
+  return pdf_->Writer();
+}
+
+void PainterTarget::ClosePdf() noexcept { pdf_.reset(); }
+
+bool PainterTarget::OutputFailed() const { return pdf_ && pdf_->File().Failed(); }
+
+void PainterTarget::Abandon() noexcept {
+  failed_ = false;
+  pagePending_ = false;
+  if (painter_.isActive()) painter_.end();
+  pdf_.reset();
 }
 
 const TextMeasure& PainterTarget::Measure() const { return ReportMeasure(); }
@@ -54,6 +107,11 @@ bool PainterTarget::ApplyPaper(QPagedPaintDevice* device) {
 
 bool PainterTarget::Begin() {
   if (failed_) return false;
+  if (OutputFailed()) {
+    // Once: the rest of the document draws nothing, so the run ends quickly and quietly.
+    failed_ = true;
+    throw *pdf_->File().FirstFailure();
+  }
   if (painter_.isActive()) {
     if (pagePending_) {
       // A page ended: the next one starts only now that something is drawn on it, so a
@@ -71,7 +129,13 @@ bool PainterTarget::Begin() {
     return true;
   }
   BeforeBegin();
-  device_ = Device();
+  written_ = false;
+  try {
+    device_ = Device();
+  } catch (const Failure&) {
+    failed_ = true;
+    throw;
+  }
   if (device_) ApplyPaper(device_);
   if (!device_ || !painter_.begin(device_)) {
     failed_ = true;
@@ -116,9 +180,27 @@ void PainterTarget::NewPage() {
 }
 
 void PainterTarget::EndDoc() {
+  if (!keepOpen_) return FinishDocument();
+  // The next drawing starts a new page of the same document.
+  if (painter_.isActive()) pagePending_ = true;
+}
+
+void PainterTarget::FinishDocument() {
+  const bool reported = failed_;
   failed_ = false;
   pagePending_ = false;
-  if (painter_.isActive() && !painter_.end()) throw Failure(kPrinterError, BeginFailure());
+  const bool begun = painter_.isActive();
+  const bool ended = !begun || painter_.end();
+  if (pdf_) {
+    std::unique_ptr<PdfStream> pdf = std::move(pdf_);
+    // Only a whole document replaces the file; a failure already reported is not repeated.
+    if (!begun || reported) return;
+    if (!ended) throw Failure(kPrinterError, BeginFailure());
+    pdf->File().Commit();
+    written_ = true;
+    return;
+  }
+  if (!ended) throw Failure(kPrinterError, BeginFailure());
 }
 
 void PainterTarget::SetPaper(int paperSize, int orientation) {
@@ -133,15 +215,12 @@ PdfTarget::PdfTarget(QString path, int resolution) : path_(std::move(path)), res
 
 PdfTarget::~PdfTarget() {
   // The painter ends before its device goes.
-  EndDoc();
+  Abandon();
 }
 
-QPagedPaintDevice* PdfTarget::Device() {
-  writer_ = std::make_unique<QPdfWriter>(path_);
-  writer_->setResolution(resolution_);
-  writer_->setCreator("Veltrix");
-  return writer_.get();
-}
+void PdfTarget::Open() { OpenPdf(path_, resolution_); }
+
+QPagedPaintDevice* PdfTarget::Device() { return OpenPdf(path_, resolution_); }
 
 std::string PdfTarget::BeginFailure() const {
   return "Cannot write the PDF file " + QDir::toNativeSeparators(path_).toStdString();
@@ -186,7 +265,14 @@ void PrinterTarget::BeforeBegin() {
   printer_.setFullPage(true);
 }
 
-QPagedPaintDevice* PrinterTarget::Device() { return &printer_; }
+QPagedPaintDevice* PrinterTarget::Device() {
+  // The PDF goes through the same checks and temporary file as every file the program writes.
+  if (printer_.outputFormat() == QPrinter::PdfFormat) {
+    ClosePdf();
+    return OpenPdf(printer_.outputFileName(), printer_.resolution());
+  }
+  return &printer_;
+}
 
 std::string PrinterTarget::BeginFailure() const {
   if (printer_.outputFormat() == QPrinter::PdfFormat)

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <csignal>
+
 #include <QApplication>
 #include <QString>
 #include <cstdio>
@@ -209,56 +211,46 @@ std::unique_ptr<QApplication> MakeApplication() {
   return app;
 }
 
-// A PDF written beside its final name and renamed into place only when complete.
-class PdfFile {
- public:
-  explicit PdfFile(fs::path final) : final_(std::move(final)) {
-    temp_ = final_;
-    temp_ += ".part-" + std::to_string(::getpid());
-    target_ = std::make_unique<PdfTarget>(QString::fromStdString(temp_.string()));
-  }
-  ~PdfFile() { Discard(); }
-  PdfFile(const PdfFile&) = delete;
-  PdfFile& operator=(const PdfFile&) = delete;
+// A company in messages: its number (the only thing two companies never share) and its names.
+std::string Label(const CompanyInfo& c) {
+  std::string names = Trim(c.fileNumber);
+  const std::string name = Trim(c.name);
+  if (!name.empty()) names += (names.empty() ? "" : " ") + name;
+  return "company " + std::to_string(c.number) + (names.empty() ? "" : " (" + names + ")");
+}
 
-  PdfTarget& Target() { return *target_; }
-  // Ends the document and moves it to its name; the reason when that fails.
-  std::optional<std::string> Commit() {
-    if (target_->Printing()) target_->EndDoc();
-    target_.reset();
-    std::error_code ec;
-    if (!fs::exists(temp_, ec)) return "nothing was written to '" + final_.string() + "'";
-    fs::rename(temp_, final_, ec);
-    if (ec) return "'" + final_.string() + "' could not be written: " + ec.message();
-    return std::nullopt;
-  }
-  void Discard() {
-    if (target_ && target_->Printing()) target_->EndDoc();
-    target_.reset();
-    std::error_code ec;
-    fs::remove(temp_, ec);
-  }
-
- private:
-  fs::path final_, temp_;
-  std::unique_ptr<PdfTarget> target_;
-};
+// The PDF name of a company in a batch: its own, or, when another company of the batch already
+// has that name (letter case ignored, as some file systems do), with its number added.
+std::string UniqueFileName(const CompanyInfo& c, std::set<std::string>& used) {
+  const std::string natural = CompanyFileName(c.fileNumber, c.name);
+  const std::string stem = natural.substr(0, natural.size() - 4);
+  std::string name = natural;
+  for (int k = 1; !used.insert(FoldCase(name)).second; ++k)
+    name = stem + " (" + std::to_string(c.number) + (k > 1 ? "-" + std::to_string(k) : "") + ").pdf";
+  return name;
+}
 
 // The lines of progress: only on a terminal.
 class Progress {
  public:
   Progress(std::ostream& err, std::size_t total) : err_(err), total_(total), on_(::isatty(2) && total > 1) {}
   void Done(std::size_t n) {
-    if (on_) err_ << "\rveltrix: companies done " << n << " of " << total_ << std::flush;
+    if (!on_) return;
+    err_ << "\rveltrix: companies done " << n << " of " << total_ << std::flush;
+    open_ = true;
   }
-  ~Progress() {
-    if (on_) err_ << "\n";
+  // Ends the progress line before other lines.
+  void Break() {
+    if (open_) err_ << "\n";
+    open_ = false;
   }
+  ~Progress() { Break(); }
 
  private:
   std::ostream& err_;
   std::size_t total_;
   bool on_;
+  bool open_ = false;
 };
 
 // The user's settings as the window reads them at start-up: PROV.INI beside the data or the
@@ -320,34 +312,54 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
   if (companies.empty()) return fail("the database has no company.");
   if (!o.outDir.empty()) {
     std::error_code ec;
+    if (!fs::exists(o.outDir, ec) && !fs::create_directories(o.outDir, ec) && ec)
+      return fail("Cannot make the folder '" + o.outDir + "': " + ec.message() + ".");
     if (!fs::is_directory(o.outDir, ec)) return fail("'" + o.outDir + "' is not a folder.");
   }
 
-  // One file for all, or one per company.
-  std::unique_ptr<PdfFile> single;
-  if (!o.pdf.empty()) single = std::make_unique<PdfFile>(o.pdf);
+  // One file for all, or one per company.  A file that may not be written is refused before
+  // anything is drawn for it.
+  std::unique_ptr<PdfTarget> single;
+  if (!o.pdf.empty()) {
+    single = std::make_unique<PdfTarget>(QString::fromStdString(o.pdf));
+    single->KeepDocumentOpen(true);  // a failing report ends no document
+    try {
+      if (!gOverride) single->Open();
+    } catch (const std::exception& e) {
+      failures.Report(ToFailure(e), "", "");
+      return fail("");
+    }
+  }
   std::set<std::string> usedNames;
+  std::vector<std::string> failed;  // the companies with a failure, in the run's order
+  std::size_t written = 0;
   bool anyDrawn = false;
   Progress progress(err, companies.size());
   std::size_t done = 0;
 
-  struct CliHost final : RunHost {} host;
+  // A file that cannot be written ends its run at once.
+  struct CliHost final : RunHost {
+    PainterTarget* file = nullptr;
+    bool CancelRow() override { return file && file->OutputFailed(); }
+    bool StopRequested() override { return file && file->OutputFailed(); }
+  } host;
   for (const CompanyInfo& info : companies) {
     context = info.fileNumber.empty() ? info.name : info.fileNumber + " " + info.name;
-    std::unique_ptr<PdfFile> own;
-    fs::path ownPath;
+    const std::size_t before = failures.reports.size();
+    std::unique_ptr<PdfTarget> own;
     if (!single) {
-      std::string name = CompanyFileName(info.fileNumber, info.name);
-      if (!usedNames.insert(name).second) {
-        name = name.substr(0, name.size() - 4) + " (" + std::to_string(info.number) + ").pdf";
-        usedNames.insert(name);
+      own = std::make_unique<PdfTarget>(
+          QString::fromStdString((fs::path(o.outDir) / UniqueFileName(info, usedNames)).string()));
+      own->KeepDocumentOpen(true);
+      try {
+        if (!gOverride) own->Open();
+      } catch (const std::exception& e) {
+        failures.Report(ToFailure(e), "", "");
       }
-      ownPath = fs::path(o.outDir) / name;
-      own = std::make_unique<PdfFile>(ownPath);
     }
-    PdfFile& file = single ? *single : *own;
+    PdfTarget& file = single ? *single : *own;
     RunOutcome outcome = RunOutcome::NotRun;
-    try {
+    if (failures.reports.size() == before) try {
       auto company = db->OpenSnapshot("SELECT * FROM Company WHERE CompanyNumber = ?", {FieldValue(info.number)});
       RunChoices run = o.run;
       bool quebecInScope = false;
@@ -368,45 +380,73 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
         err << "veltrix: " << context << ": has no Quebec employee; no QST report.\n";
       } else {
         const selection::Scope scope{info.number, o.employee.value_or(0), &company};
-        PrintTarget& target = gOverride ? *gOverride : file.Target();
+        PrintTarget& target = gOverride ? *gOverride : file;
+        host.file = gOverride ? nullptr : &file;
         SetPrintObj(&target);
         SetCancelRequested(false);
         outcome = RunReports(*db, scope, run, target, host);
-        // A file per company is one document each, as a run of the window; one file for all
-        // ends once after the last company.
-        if (outcome == RunOutcome::Done && !single) PrinterEndDoc();
+        // A file per company is one document each, as a run of the window (put in place here,
+        // with whatever reports printed); one file for all ends once after the last company.
+        if (outcome == RunOutcome::Done && !single) {
+          if (gOverride) PrinterEndDoc();
+          else own->FinishDocument();
+        }
       }
     } catch (const std::exception& e) {
       failures.Report(ToFailure(e), "", "");
     }
     SetPrintObj(nullptr);
-    if (!failures.reports.empty()) return fail("");
     if (outcome == RunOutcome::Done) anyDrawn = true;
-    if (own && gOverride) own->Discard();
-    if (own && !gOverride) {
-      if (outcome == RunOutcome::Done) {
-        if (auto why = own->Commit()) return fail(*why);
-      } else {
-        own->Discard();
-        // One company asked for by number must give its reports.
-        if (o.company) return fail("");
-      }
+    if (own) {
+      if (gOverride ? outcome == RunOutcome::Done : own->Written()) ++written;
+      own->Abandon();
+    }
+    // A failing report or file does not stop the other reports and companies: it is listed.
+    if (failures.reports.size() > before) {
+      progress.Break();
+      for (std::size_t i = before; i < failures.reports.size(); ++i)
+        err << "veltrix: " << Label(info) << ": " << failures.reports[i] << "\n";
+      failures.reports.resize(before);
+      failed.push_back(Label(info));
     }
     progress.Done(++done);
+    // The one file for all cannot be written any more.
+    if (single && single->OutputFailed()) break;
   }
   if (single && anyDrawn) {
-    SetPrintObj(gOverride ? gOverride : &single->Target());
-    PrinterEndDoc();
-    SetPrintObj(nullptr);
+    try {
+      if (gOverride) {
+        SetPrintObj(gOverride);
+        PrinterEndDoc();
+        SetPrintObj(nullptr);
+      } else {
+        single->FinishDocument();
+      }
+    } catch (const std::exception& e) {
+      failures.Report(ToFailure(e), "", "");
+    }
   }
-  if (single && gOverride) single->Discard();
-  if (single && !gOverride) {
-    if (!anyDrawn) return fail("");
-    if (auto why = single->Commit()) return fail(*why);
-    if (!failures.reports.empty()) return fail("");
+  if (single) {
+    if (gOverride ? anyDrawn : single->Written()) written = 1;
+    single->Abandon();
   }
-  if (!anyDrawn) return fail("");
-  return 0;
+  progress.Break();
+  failures.WriteTo(err);
+  const bool ok = failed.empty() && failures.reports.empty() && written > 0;
+  std::string failedList;
+  for (const std::string& f : failed) failedList += (failedList.empty() ? "" : ", ") + f;
+  if (!o.outDir.empty() && !o.company) {
+    // A batch always says what it did.
+    err << "veltrix: "
+        << (written == 0 ? std::string("no report was written")
+                         : std::to_string(written) + (written == 1 ? " PDF" : " PDFs") + " written in '" + o.outDir + "'")
+        << (failed.empty() ? "" : "; failed: " + failedList) << ".\n";
+  } else if (written == 0) {
+    err << "veltrix: no report was written.\n";
+  } else if (!failed.empty()) {
+    err << "veltrix: failed: " << failedList << "; the other reports were written.\n";
+  }
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -461,6 +501,8 @@ int RunCommandLine(const std::vector<std::string>& args, const std::string& data
     return Companies(databasePath, out, err);
   }
   if (args[0] == "report") {
+    // Past a file size limit a write fails with its reason instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options o;
     calc::ProvSetup();
     if (std::string problem = ParseReport(args, o); !problem.empty()) return exporting::Usage(err, problem);

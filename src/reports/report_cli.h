@@ -10,8 +10,8 @@
 namespace vlx::reports {
 
 // Runs a command: 0 done; 1 the database could not be read, a company or employee does not
-// exist, or a file could not be written (the reason on `err`); 2 a bad argument (usage on
-// `err`).  Needs no display: a Qt application on the offscreen platform is made when none
+// exist, a report failed or a file could not be written (the reasons on `err`, each with its
+// company; the other reports and companies still print); 2 a bad argument (usage on `err`).  Needs no display: a Qt application on the offscreen platform is made when none
 // exists.  The user's settings (per-km rates) and PROV.INI are read as the window reads them.
 int RunCommandLine(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& out, std::ostream& err);

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <functional>
 
+#include "database/database.h"
 #include "reports/painter_target.h"
 #include "reports/print.h"
 #include "reports/print_obj.h"
@@ -16,6 +18,7 @@
 #include "shell/main_scrn.h"
 #include "pdf_read.h"
 #include "support/scripted.h"
+#include "support/files.h"
 
 namespace vlx::reports {
 namespace {
@@ -195,6 +198,44 @@ TEST_F(Pdf, AFileChosenInPrinterSetupIsKept) {
   SetPdfFile(QString());
   EXPECT_TRUE(QFile::exists(File("chosen.pdf")));
   EXPECT_FALSE(QFile::exists(File("default.pdf")));
+}
+
+// The printer's PDF is written as every file is: never onto the open database, and a document
+// that could not be written leaves the previous file.
+TEST_F(Pdf, WithoutAPrinterTheDatabaseIsNeverThePdfFile) {
+  const std::string db = File("Vlx1999.mdb").toStdString();
+  db::Database::Create(db);
+  auto open = db::Database::Open(db);
+  const std::string before = vlx::test::ReadBytes(db);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(File("Vlx1999.mdb"));
+  {
+    PrinterTarget target(printer);
+    SetPrintObj(&target);
+    PrintText(1, 1, "One");
+    PrinterNewPage();
+    PrintText(1, 1, "Two");
+    PrinterEndDoc();
+    SetPrintObj(nullptr);
+    EXPECT_FALSE(target.Written());
+  }
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].description,
+            "Cannot write the PDF file " + std::filesystem::canonical(db).string() + ": it is the open database");
+  EXPECT_EQ(vlx::test::ReadBytes(db), before);
+
+  // A document left unfinished (the run went away) does not replace the previous file.
+  printer.setOutputFileName(File("old.pdf"));
+  vlx::test::WriteBytes(File("old.pdf").toStdString(), "old");
+  {
+    PrinterTarget target(printer);
+    SetPrintObj(&target);
+    PrintText(1, 1, "Half");
+    SetPrintObj(nullptr);
+  }
+  EXPECT_EQ(vlx::test::ReadBytes(File("old.pdf").toStdString()), "old");
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "database, presence file, old.pdf";
 }
 
 TEST_F(Pdf, TheCurrentPrinterBoxShowsThePdfFile) {

@@ -8,9 +8,23 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "calc/employee_totals.h"
 #include "calc/per_km_rates.h"
@@ -36,6 +50,7 @@
 #include "shell/main_scrn.h"
 #include "shell/qt_settings.h"
 #include "shell/status_box.h"
+#include "support/files.h"
 #include "support/scripted.h"
 
 namespace vlx::reports {
@@ -440,6 +455,310 @@ TEST_F(ReportCli, TheWindowAndTheCommandLineDrawTheSamePages) {
   const std::string b = std::regex_replace(fromCommandLine.Listing(), printedOn, "Printed on (time)");
   ASSERT_NE(a.find("Net Remittable QST"), std::string::npos) << a;
   EXPECT_EQ(a, b);
+}
+
+// ---- where the PDFs go: the one way every file is written ----
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+bool IsWholePdf(const std::string& path) {
+  const std::string bytes = vlx::test::ReadBytes(path);
+  return bytes.rfind("%PDF-", 0) == 0 && bytes.find("%%EOF", bytes.size() > 64 ? bytes.size() - 64 : 0) != std::string::npos;
+}
+
+// The database, its presence file and its backup are never a report's target; each stays as it was.
+TEST_F(ReportCli, TheDatabaseAndItsFilesAreRefusedAsTargets) {
+  const std::string backup = File("Vlx1999.bak");
+  vlx::test::WriteBytes(backup, "the backup");
+  for (const std::string& target : {path_, File("Vlx1999.ldb"), backup, File("VLX1999.MDB")}) {
+    const std::string before = vlx::test::ReadBytes(target);
+    const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "summary", "--pdf", target});
+    EXPECT_EQ(r.code, 1) << target;
+    EXPECT_NE(r.err.find("Cannot write the PDF file "), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.find("it is the open database") != std::string::npos ||
+                r.err.find("of the open database") != std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no report was written."), std::string::npos) << r.err;
+    EXPECT_EQ(vlx::test::ReadBytes(target), before) << target;
+  }
+  // The database still opens with its companies.
+  EXPECT_EQ(Run({"companies"}).code, 0);
+}
+
+TEST_F(ReportCli, AFifoTargetIsRefusedWithoutWaitingForAReader) {
+  const std::string fifo = File("pipe.pdf");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for writing, a FIFO would wait for a reader for ever: a helper thread is the reader
+  // that ends such a wait, so that a failing test ends too.
+  std::atomic<bool> finished{false};
+  std::thread reader([&] {
+    for (int i = 0; i < 100 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!finished) {
+      const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (fd >= 0) ::close(fd);
+    }
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "summary", "--pdf", fifo});
+  finished = true;
+  reader.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("pipe.pdf: it is not a regular file"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// A link planted where an earlier version put its temporary file: nothing is written through it.
+TEST_F(ReportCli, APlantedLinkBesideTheTargetIsNotWrittenThrough) {
+  const std::string victim = File("victim.txt"), pdf = File("acme.pdf");
+  vlx::test::WriteBytes(victim, "keep me");
+  fs::create_symlink(victim, pdf + ".part-" + std::to_string(::getpid()));
+  const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "summary", "--pdf", pdf});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(vlx::test::ReadBytes(victim), "keep me");
+  EXPECT_TRUE(IsWholePdf(pdf));
+  EXPECT_TRUE(fs::is_symlink(pdf + ".part-" + std::to_string(::getpid())));
+}
+
+// Company C is named "(B's number)" with file number "A"; A and B are both named "A".  Each
+// company gets a file of its own, whatever the order and the letter case.
+TEST_F(ReportCli, CompaniesWithTheSameFileNameEachGetTheirOwnFile) {
+  std::int32_t a = 0, b = 0, c = 0, d = 0;
+  {
+    auto db = db::Database::Open(path_);
+    Builder builder(*db);
+    a = builder.Company("A");
+    builder.Vehicle(a, builder.Employee(a, {.name = "Amy", .prov = "ON"}), {.description = "Car"});
+    b = builder.Company("A");
+    builder.Vehicle(b, builder.Employee(b, {.name = "Bob", .prov = "ON"}), {.description = "Car"});
+    c = builder.Company("(" + std::to_string(b) + ")");
+    builder.Vehicle(c, builder.Employee(c, {.name = "Cal", .prov = "ON"}), {.description = "Car"});
+    db->Execute("UPDATE Company SET FileNumber = 'A' WHERE CompanyNumber = ?", {FieldValue(c)});
+    d = builder.Company("a");
+    builder.Vehicle(d, builder.Employee(d, {.name = "Dee", .prov = "ON"}), {.description = "Car"});
+  }
+  const std::string out = File("out");
+  const Result r = Run({"report", "--company", "all", "--reports", "summary", "--out-dir", out});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> names = FilesIn(out);
+  ASSERT_EQ(names.size(), 6u) << r.err;
+  EXPECT_NE(r.err.find("veltrix: 6 PDFs written in '" + out + "'."), std::string::npos) << r.err;
+  // Each employee is in exactly one file, the one of their company.
+  for (const char* who : {"Amy", "Bob", "Cal", "Dee", "Ann", "Zoe"}) {
+    int files = 0;
+    for (const std::string& n : names) files += test::PdfLayoutText(out + "/" + n).find(who) != std::string::npos;
+    EXPECT_EQ(files, 1) << who;
+  }
+  std::set<std::string> folded;
+  for (const std::string& n : names) folded.insert(FoldCase(n));
+  EXPECT_EQ(folded.size(), names.size());
+}
+
+// The folder is made when missing; a company that cannot be written (a folder has its file's
+// name) or fails in a report does not stop the others; both are listed, the status is 1.
+TEST_F(ReportCli, ABatchTriesEveryCompanyAndListsTheFailures) {
+  std::int32_t cy = 0;
+  {
+    auto db = db::Database::Open(path_);
+    Builder b(*db);
+    cy = b.Company("Cy Cartage");
+    b.Vehicle(cy, b.Employee(cy, {.name = "Cyd", .prov = "ON"}), {.description = "Car"});
+    // An empty "amount included to date": the pay period figure cannot be computed.
+    db->Execute("UPDATE Employee SET TBIncludedCur = NULL WHERE CompanyNumber = ?", {FieldValue(odd_)});
+  }
+  const std::string out = File("new/out");
+  fs::create_directories(out + "/F-7 Acme Haulage.pdf");
+  const Result r = Run({"report", "--company", "all", "--reports", "summary,payperiod", "--out-dir", out});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const std::string acme = "company " + std::to_string(acme_) + " (F-7 Acme Haulage)";
+  const std::string zed = "company " + std::to_string(odd_) + " (../9 Zed / Freight: \"North\")";
+  EXPECT_NE(r.err.find("veltrix: " + acme + ": Cannot write the PDF file "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("F-7 Acme Haulage.pdf: it is a folder"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("veltrix: " + zed + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Invalid use of Null (94)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("veltrix: 2 PDFs written in '" + out + "'; failed: " + acme + ", " + zed + ".\n"),
+            std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("no report was written"), std::string::npos) << r.err;
+  EXPECT_TRUE(fs::is_directory(out + "/F-7 Acme Haulage.pdf"));
+  // Cy's reports, and Zed's summary beside the failed pay period report.
+  EXPECT_NE(test::PdfLayoutText(out + "/Cy Cartage.pdf").find("Cyd"), std::string::npos);
+  const std::string zedText = test::PdfLayoutText(out + "/_9 Zed _ Freight_ _North_.pdf");
+  EXPECT_NE(zedText.find("Automobile Taxable Benefits Summary"), std::string::npos) << zedText;
+}
+
+// The detailed computation of one company fails (its vehicle's total kilometres are empty): the
+// other company's pages are written, the failure is listed.
+TEST_F(ReportCli, ABatchOfDetailedComputationsGoesOnPastAFailingCompany) {
+  {
+    auto db = db::Database::Open(path_);
+    db->Execute("UPDATE Vehicle SET TotalKmCur = NULL WHERE CompanyNumber = ?", {FieldValue(odd_)});
+  }
+  const std::string out = File("detail");
+  const Result r = Run({"report", "--company", "all", "--detail", "--out-dir", out});
+  EXPECT_EQ(r.code, 1) << r.err;
+  const std::string zed = "company " + std::to_string(odd_) + " (../9 Zed / Freight: \"North\")";
+  EXPECT_NE(r.err.find("veltrix: " + zed + ": "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("; failed: " + zed + ".\n"), std::string::npos) << r.err;
+  const std::string acme = test::PdfLayoutText(out + "/F-7 Acme Haulage.pdf");
+  EXPECT_NE(acme.find("Federal Automobile Taxable Benefit Calculation"), std::string::npos) << acme;
+  EXPECT_NE(acme.find("Bea"), std::string::npos) << acme;
+}
+
+// One company: a report that fails does not take the others with it.
+TEST_F(ReportCli, AFailingReportLeavesTheOtherReportsPrinted) {
+  {
+    auto db = db::Database::Open(path_);
+    db->Execute("UPDATE Employee SET TBIncludedCur = NULL WHERE CompanyNumber = ?", {FieldValue(acme_)});
+  }
+  const std::string pdf = File("acme.pdf");
+  const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "summary,list,payperiod,gst", "--pdf", pdf});
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("Invalid use of Null (94)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("veltrix: failed: company " + std::to_string(acme_) + " (F-7 Acme Haulage); the other reports were written.\n"),
+            std::string::npos) << r.err;
+  const std::string text = test::PdfLayoutText(pdf);
+  for (const char* title : {"Automobile Taxable Benefits Summary", "Employee and Vehicle List", "Net Remittable GST/HST"})
+    EXPECT_NE(text.find(title), std::string::npos) << title << " in\n" << text << r.err;
+}
+
+// ---- the program itself in a child process: a file size limit, a full disk ----
+
+struct ChildRun {
+  int code = -1;
+  std::string err;
+};
+
+// Runs build/bin/veltrix on the folder's database with a file size limit (SIGXFSZ ignored, so
+// that a write past it fails instead of killing the program).
+// With `killAfter`, the program is killed (SIGKILL) that long after its start.
+ChildRun RunProgram(const std::vector<std::string>& args, const std::string& home, rlim_t fileLimit = RLIM_INFINITY,
+                    std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
+  std::vector<std::string> env = {"VELTRIX_HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                  "XDG_RUNTIME_DIR=" + home + "/run", "HOME=" + home, "QT_QPA_PLATFORM=offscreen",
+                                  "PATH=/usr/bin:/bin"};
+  fs::create_directories(home + "/run");
+  fs::permissions(home + "/run", fs::perms::owner_all);
+  std::vector<std::string> argv = {VLX_VELTRIX};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv, cenv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  for (auto& e : env) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
+  int pipeFd[2];
+  if (::pipe(pipeFd) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(pipeFd[1], 2);
+    ::close(pipeFd[0]);
+    ::close(pipeFd[1]);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{fileLimit, fileLimit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::execve(cargv[0], cargv.data(), cenv.data());
+    ::_exit(127);
+  }
+  ::close(pipeFd[1]);
+  if (killAfter) {
+    std::this_thread::sleep_for(*killAfter);
+    ::kill(pid, SIGKILL);
+  }
+  ChildRun run;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) run.err.append(buf, std::size_t(n));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST_F(ReportCli, PastAFileSizeLimitTheOldPdfStaysAndTheReasonIsSaidOnce) {
+  const std::string pdf = File("acme.pdf"), home = dir_.path().toStdString();
+  const std::string old = "%PDF-1.4 an older report\n%%EOF\n";
+  vlx::test::WriteBytes(pdf, old);
+  const ChildRun r = RunProgram({"report", "--company", "all", "--reports", "summary,list,payperiod,gst", "--pdf", pdf},
+                                home, 8192);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(Count(r.err, "File too large"), 1u) << r.err;
+  EXPECT_NE(r.err.find("Cannot write the PDF file " + fs::canonical(pdf).string() + ": File too large"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no report was written."), std::string::npos) << r.err;
+  EXPECT_EQ(vlx::test::ReadBytes(pdf), old);
+  for (const std::string& name : FilesIn(home))
+    EXPECT_TRUE(name == "PROV.INI" || name == "acme.pdf" || name == "config" || name == "run" ||
+                name.rfind("Vlx1999.", 0) == 0) << name;
+}
+
+// A real full disk: a small tmpfs (mounting needs root, as in CI).
+TEST_F(ReportCli, OnAFullDiskTheOldPdfStaysAndEveryCompanyIsTried) {
+  const std::string mnt = File("small");
+  fs::create_directory(mnt);
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); needs root";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  const std::string home = dir_.path().toStdString();
+  const std::string pdf = mnt + "/acme.pdf", old = std::string(16384, 'o');
+  vlx::test::WriteBytes(pdf, old);
+  vlx::test::WriteBytes(mnt + "/filler", std::string(40960, 'f'));
+  ChildRun r = RunProgram({"report", "--company", std::to_string(acme_), "--reports", "summary,list,payperiod,gst",
+                           "--pdf", pdf}, home);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(Count(r.err, "No space left on device"), 1u) << r.err;
+  EXPECT_NE(r.err.find("Cannot write the PDF file " + pdf + ": No space left on device"), std::string::npos) << r.err;
+  EXPECT_EQ(vlx::test::ReadBytes(pdf), old);
+  EXPECT_EQ(FilesIn(mnt), (std::vector<std::string>{"acme.pdf", "filler"}));
+
+  // A batch on the full disk: every company is tried and fails alone, none is left half written.
+  r = RunProgram({"report", "--company", "all", "--reports", "summary,list,payperiod,gst", "--out-dir", mnt + "/all"}, home);
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(Count(r.err, "No space left on device"), 2u) << r.err;
+  EXPECT_NE(r.err.find("veltrix: no report was written; failed: company " + std::to_string(acme_) +
+                       " (F-7 Acme Haulage), company " + std::to_string(odd_) + " ("),
+            std::string::npos) << r.err;
+  EXPECT_TRUE(FilesIn(mnt + "/all").empty());
+}
+
+// A batch killed at any moment leaves in its folder only whole PDFs (pdfinfo reads them): the
+// new ones or the previous ones, never a part; the next whole run leaves no temporary file.
+TEST_F(ReportCli, ABatchKilledAtAnyMomentLeavesOnlyWholePdfs) {
+  const std::string home = dir_.path().toStdString(), out = File("out");
+  const std::vector<std::string> args = {"report", "--company", "all", "--reports", "summary,list,payperiod,gst",
+                                         "--out-dir", out};
+  const auto start = std::chrono::steady_clock::now();
+  const ChildRun first = RunProgram(args, home);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(first.code, 0) << first.err;
+  const std::vector<std::string> names = FilesIn(out);
+  ASSERT_EQ(names.size(), 2u);
+  auto readable = [](const std::string& pdf) {
+    return std::system(("pdfinfo '" + pdf + "' >/dev/null 2>&1").c_str()) == 0;
+  };
+  std::mt19937 random(20261213);
+  int killed = 0;
+  for (int run = 0; run < 30; ++run) {
+    const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long>(0, whole.count())(random));
+    const ChildRun r = RunProgram(args, home, RLIM_INFINITY, delay);
+    killed += r.code == 128 + SIGKILL;
+    for (const std::string& name : FilesIn(out)) {
+      if (name.front() == '.') continue;  // a temporary file named just before its rename
+      EXPECT_TRUE(std::find(names.begin(), names.end(), name) != names.end()) << name;
+      EXPECT_TRUE(IsWholePdf(out + "/" + name) && readable(out + "/" + name)) << "run " << run << ": " << name;
+    }
+  }
+  EXPECT_GT(killed, 10);
+  const ChildRun last = RunProgram(args, home);
+  EXPECT_EQ(last.code, 0) << last.err;
+  EXPECT_EQ(FilesIn(out), names);
 }
 
 }  // namespace
