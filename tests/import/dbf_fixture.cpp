@@ -38,7 +38,14 @@ void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
       const Cell& cell = c < rows[r].cells.size() ? rows[r].cells[c] : Cell{};
       int col = int(c);
       if (std::holds_alternative<std::monostate>(cell)) {
-        DBFWriteNULLAttribute(h, row, col);
+        if (fields[c].type == 'N' || fields[c].type == 'F') {
+          // dBASE leaves a missing number blank (shapelib would write asterisks, which dBASE
+          // writes only for a number too wide for its field).
+          std::string blank(std::size_t(fields[c].width), ' ');
+          DBFWriteAttributeDirectly(h, row, col, blank.data());
+        } else {
+          DBFWriteNULLAttribute(h, row, col);
+        }
       } else if (auto* d = std::get_if<double>(&cell)) {
         DBFWriteDoubleAttribute(h, row, col, *d);
       } else if (auto* raw = std::get_if<Raw>(&cell)) {

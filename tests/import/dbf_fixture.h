@@ -16,7 +16,7 @@ struct DbfField {
   int decimals = 0;
 };
 
-// A cell: null, UTF-8 text (for C, D "YYYYMMDD", L "T"/"F"), or a number (N, F).
+// A cell: null (a blank number), UTF-8 text (for C, D "YYYYMMDD", L "T"/"F"), or a number (N, F).
 struct Raw {
   std::string bytes;  // written as they are, for damaged values
 };

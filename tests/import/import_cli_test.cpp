@@ -64,7 +64,8 @@ TEST_F(CliFixture, ImportsAndSummarises) {
   vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
   EXPECT_EQ(Run({dos.path() + "/", "--1999", "planning", "--2000"}), 0) << err.str();
   EXPECT_EQ(out.str(),
-            "Companies added: 3\nEmployees added: 4\nVehicles added: 4\nTexts shortened: 1\n");
+            "Companies added: 3\nEmployees added: 4\nVehicles added: 4\nTexts shortened: 1\n"
+            "Texts with control characters replaced by blanks: 0\n");
   EXPECT_EQ(err.str(), "veltrix import: Import complete.\n");
   EXPECT_EQ(One("SELECT DaysAvailableCur FROM Vehicle WHERE Description = 'Ford Taurus'"), "200");
   EXPECT_EQ(One("SELECT PayPeriodsToDatePlan FROM Employee WHERE FileNumber = 'E-10'"), "5");
@@ -77,13 +78,12 @@ TEST_F(CliFixture, NoYearOptionTakesNoDetails) {
 }
 
 TEST_F(CliFixture, AFailureStopsAndKeepsNothingOfTheFailingCompany) {
-  vlx::test::DosFiles f = vlx::test::SampleDosFiles();
-  f.car[3].cells[7] = 1e17;  // the vehicle of the second company's employee
-  vlx::test::WriteDosFolder(dos.path(), f);
+  FailInsertsWhere("Vehicle", "Description = 'Honda Civic'");  // the second company's vehicle
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
   EXPECT_EQ(Run({dos.path()}), 1);
-  EXPECT_EQ(out.str(), "Companies added: 1\nEmployees added: 2\nVehicles added: 3\nTexts shortened: 1\n");
-  EXPECT_NE(err.str().find("Import.ImportVehicle: Numeric field overflow in field 'Cost'. (3349)"),
-            std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "Companies added: 1\nEmployees added: 2\nVehicles added: 3\nTexts shortened: 1\n"
+                       "Texts with control characters replaced by blanks: 0\n");
+  EXPECT_NE(err.str().find("Import.ImportVehicle: integer overflow"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("Import cancelled"), std::string::npos) << err.str();
   EXPECT_EQ(Rows("SELECT Name1 FROM Company"), (std::vector<std::vector<std::string>>{{"Émond Transport Ltée"}}));
 }
