@@ -116,8 +116,12 @@ std::shared_ptr<ReadOutcome> ReadOffTheWindow(QWidget* parent, const std::string
   });
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, &loop, [outcome, b = box.get()] {
+    if (b->wasCanceled()) {
+      outcome->progress.stop = true;
+      return;
+    }
     std::uint64_t total = outcome->progress.total, done = outcome->progress.done;
-    if (total > 0 && !b->wasCanceled()) b->setValue(int(std::min<std::uint64_t>(1000, done * 1000 / total)));
+    if (total > 0) b->setValue(int(std::min<std::uint64_t>(1000, done * 1000 / total)));
   });
   tick.start(100);
   worker->start();

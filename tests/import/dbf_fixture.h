@@ -27,6 +27,25 @@ struct DbfRow {
   bool deleted = false;
 };
 
+// Writes a table row by row (for files too large to hold as rows in memory).
+class DbfWriter {
+ public:
+  DbfWriter(const std::string& path, const std::vector<DbfField>& fields, int languageDriver = 0,
+            int codePage = 850);
+  ~DbfWriter();  // closes the file
+  DbfWriter(const DbfWriter&) = delete;
+  DbfWriter& operator=(const DbfWriter&) = delete;
+  void Add(const DbfRow& row);
+  void Close();
+
+ private:
+  std::string path_;
+  std::vector<DbfField> fields_;
+  int codePage_;
+  void* handle_ = nullptr;
+  int rows_ = 0;
+};
+
 // Writes the table; `languageDriver` goes into the header, text is encoded in `codePage`.
 void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
               const std::vector<DbfRow>& rows, int languageDriver = 0, int codePage = 850);
