@@ -123,12 +123,12 @@ TEST_F(ReportCli, CompaniesGivesOneLinePerCompanyWhateverTheNamesHold) {
     db->Execute("UPDATE Company SET Name1 = ?, FileNumber = ? WHERE CompanyNumber = ?",
                 {FieldValue("Acme\tHaulage\r\nLtd\x1b[2J\x7f"), FieldValue("F\n7"), FieldValue(acme_)});
     db->Execute("UPDATE Company SET Name1 = ?, Prov = ? WHERE CompanyNumber = ?",
-                {FieldValue("Zed\xc2\x85Freight\xe2\x80\xa8North\xc2\x9b" "31m"), FieldValue("O\rN"), FieldValue(odd_)});
+                {FieldValue("Zed\xc2\x85" "Freight\xe2\x80\xa8North\xc2\x9b" "31m"), FieldValue("\x1bN"), FieldValue(odd_)});
   }
   const Result r = Run({"companies"});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, std::to_string(acme_) + "\tF 7\tAcme Haulage  Ltd [2J \tON\t2\n" + std::to_string(odd_) +
-                       "\t../9\tZed Freight North 31m\tO N\t1\n");
+                       "\t../9\tZed Freight North 31m\t N\t1\n");
 }
 
 TEST_F(ReportCli, ReportsAskedForAreInThePdfInTheRunsOrderWithTheWindowsFigures) {
