@@ -393,6 +393,21 @@ TEST_F(ImportWindowTest, ScreenshotSeries) {
   EXPECT_TRUE(w->chkImportNextYear->isChecked());
   EXPECT_EQ(w->txtDirectory->text(), folder);
   QTest::keyClick(w, Qt::Key_Escape);
+
+  // The progress box while a large folder is read, then its Cancel.
+  QString large = Folder("large", {});
+  vlx::test::WriteGeneratedDosFolder(large.toStdString(), 100, 999, 3);
+  w = Open();
+  w->SetDirPath(large);
+  prompter.Answer(Answer::Yes);
+  prompter.Answer(Answer::OK, "Import cancelled");
+  QTimer::singleShot(150, w, [&] {
+    shot("import-3-reading");
+    for (QProgressDialog* box : w->findChildren<QProgressDialog*>())
+      if (auto* cancel = box->findChild<QPushButton*>()) cancel->click();
+  });
+  w->cmdImport->click();
+  EXPECT_EQ(Count("Company"), 0);
 }
 
 }  // namespace
