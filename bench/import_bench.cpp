@@ -1,10 +1,14 @@
 // Import of DOS files (100 companies, 10,000 employees, 30,000 vehicles with their details)
 // beside raw SQLite inserts of the same rows in one transaction, measured in the same run.  The
 // import is also run at a quarter and a half of that size to show that it grows linearly.
-// Figures only; nothing here asserts a time.
+// BM_ImportProcess runs "veltrix import" as a process of its own on folders of 30,000 to
+// 1,001,000 vehicles (about 300 MB of DBF with these field widths at the largest) and reports its peak memory (maximum
+// resident set) and time.  Figures only; nothing here asserts a time or a size.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -137,6 +141,71 @@ void BM_ImportDOS(benchmark::State& state) {
   state.counters["x_raw"] = runs ? total / runs / raw : 0;
   state.SetComplexityN(companies);
 }
+
+// Folders written row by row (the largest would not fit as rows in memory).  The employee
+// numbers are five-digit fields, so the largest folder has more vehicles per employee.
+const std::string& LargeDosFolder(int companies, int employeesEach, int vehiclesEach) {
+  static std::map<std::pair<int, int>, std::string> folders;
+  auto key = std::make_pair(employeesEach, vehiclesEach);
+  auto it = folders.find(key);
+  if (it != folders.end()) return it->second;
+  std::string f = TempFolder();
+  test::WriteGeneratedDosFolder(f, companies, employeesEach, vehiclesEach);
+  return folders[key] = f;
+}
+
+std::uint64_t FolderBytes(const std::string& folder) {
+  std::uint64_t n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) n += e.file_size();
+  return n;
+}
+
+long VehiclesIn(const std::string& path) {
+  sqlite3* db = nullptr;
+  long n = -1;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM Vehicle", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+      n = long(sqlite3_column_int64(s, 0));
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return n;
+}
+
+// The import as its own process: its peak memory is its own, not this program's.
+void BM_ImportProcess(benchmark::State& state) {
+  const int companies = 100;
+  const int employeesEach = int(state.range(0)), vehiclesEach = int(state.range(1));
+  const std::string& folder = LargeDosFolder(companies, employeesEach, vehiclesEach);
+  long peakKb = 0;
+  for (auto _ : state) {
+    std::string path = FreshDatabase();
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl(VLX_IMPORT_CHILD, VLX_IMPORT_CHILD, path.c_str(), folder.c_str(), "--1999", "real",
+              "--2000", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the import failed");
+    if (VehiclesIn(path) != long(companies) * employeesEach * vehiclesEach)
+      state.SkipWithError("vehicles missing");
+    state.SetIterationTime(s);
+    peakKb = std::max(peakKb, long(usage.ru_maxrss));
+  }
+  state.counters["vehicles"] = double(companies) * employeesEach * vehiclesEach;
+  state.counters["dbf_MB"] = double(FolderBytes(folder)) / 1e6;
+  state.counters["peak_MB"] = double(peakKb) / 1024.0;
+}
+
+BENCHMARK(BM_ImportProcess)->Args({100, 3})->Args({999, 3})->Args({910, 11})->UseManualTime()
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK(BM_RawInserts)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImportDOS)->Arg(25)->Arg(50)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)

@@ -116,3 +116,32 @@ std::string LeftChars(std::string_view s, std::size_t n) {
 }
 
 }  // namespace vlx
+
+namespace vlx {
+
+std::size_t ReplaceControlChars(std::string& s) {
+  std::size_t count = 0;
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len = 0;  // bytes of a control character starting at i
+    if (b < 0x20 || b == 0x7F) len = 1;
+    else if (b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+             static_cast<unsigned char>(s[i + 1]) <= 0x9F)
+      len = 2;
+    else if (b == 0xE2 && i + 2 < s.size() && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9'))
+      len = 3;
+    if (len == 0) {
+      if (count) out += s[i];
+      continue;
+    }
+    if (!count) out.assign(s, 0, i);
+    out += ' ';
+    ++count;
+    i += len - 1;
+  }
+  if (count) s = std::move(out);
+  return count;
+}
+
+}  // namespace vlx

@@ -26,4 +26,9 @@ std::string RTrim(std::string_view s);
 std::size_t CharCount(std::string_view s);
 std::string LeftChars(std::string_view s, std::size_t n);
 
+// Replaces each control character (U+0000 to U+001F, U+007F to U+009F) and line or paragraph
+// separator (U+2028, U+2029) with a blank, so that the text stays on one line and sends
+// nothing to a terminal; returns how many were replaced.
+std::size_t ReplaceControlChars(std::string& s);
+
 }  // namespace vlx

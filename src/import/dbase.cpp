@@ -234,6 +234,20 @@ struct Table::Impl {
           " bytes but the file holds only " + std::to_string(fileSize) + " bytes");
   }
 
+  // dBASE ends the records with one end-of-file byte (0x1A); some writers leave it out.  Any
+  // other size means a count that does not cover the records, and the rest would be lost.
+  void CheckEnd(std::uint64_t fileSize, int lastByte) const {
+    std::uint64_t need = std::uint64_t(headerLen) + std::uint64_t(count) * recLen;
+    if (fileSize == need || (fileSize == need + 1 && lastByte == 0x1A)) return;
+    std::uint64_t extra = fileSize - need;
+    Bad("the header counts " + std::to_string(count) + " records of " + std::to_string(recLen) +
+        " bytes but the file holds " + std::to_string(extra) + " more bytes after them (" +
+        (extra % recLen == 0 || extra % recLen == 1 ? "about " + std::to_string(extra / recLen) +
+                                                          " more records"
+                                                    : "not whole records") +
+        "): the record count disagrees with the file size");
+  }
+
   void SetCodePage(int cp) {
     if (cp == 0) cp = CodePageOfDriver(driver);
     if (cp == 0) cp = kDefaultCodePage;
@@ -277,15 +291,24 @@ Table Table::Open(const std::string& path, int codePage) {
   auto impl = std::make_unique<Impl>();
   auto slash = path.rfind('/');
   impl->name = slash == std::string::npos ? path : path.substr(slash + 1);
-  impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (impl->fd < 0) impl->Bad(std::string("cannot be opened (") + std::strerror(errno) + ")");
+  // A pipe, a device or a folder under a DOS file's name is never read: opening a pipe waits
+  // for a writer, and a device may never end.  Non-blocking open, then the kind of what was
+  // opened decides (a check before the open alone could be raced).
+  const char* notRegular = "is not a regular file (a folder, a device or a pipe has that name)";
   struct stat st {};
-  if (::fstat(impl->fd, &st) != 0 || !S_ISREG(st.st_mode)) impl->Bad("is not a file");
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) impl->Bad(notRegular);
+  impl->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (impl->fd < 0) impl->Bad(std::string("cannot be opened (") + std::strerror(errno) + ")");
+  if (::fstat(impl->fd, &st) != 0) impl->Bad(std::string("cannot be read (") + std::strerror(errno) + ")");
+  if (!S_ISREG(st.st_mode)) impl->Bad(notRegular);
   std::uint64_t size = std::uint64_t(st.st_size);
   std::size_t headBytes = std::size_t(std::min<std::uint64_t>(size, kFileHeader + kDescriptor * kMaxFields + 2));
   std::string head(headBytes, '\0');
   if (headBytes) impl->ReadAt(0, head.data(), headBytes);
   impl->Parse(head, size);
+  char last = 0;
+  if (size > 0) impl->ReadAt(size - 1, &last, 1);
+  impl->CheckEnd(size, static_cast<unsigned char>(last));
   impl->SetCodePage(codePage);
   return Table(std::move(impl));
 }
@@ -296,6 +319,7 @@ Table Table::FromMemory(std::string_view bytes, std::string name, int codePage) 
   impl->memory = bytes;
   impl->Parse(bytes.substr(0, std::min(bytes.size(), kFileHeader + kDescriptor * kMaxFields + 2)),
               bytes.size());
+  impl->CheckEnd(bytes.size(), bytes.empty() ? -1 : static_cast<unsigned char>(bytes.back()));
   impl->SetCodePage(codePage);
   return Table(std::move(impl));
 }
@@ -315,6 +339,13 @@ int Table::FieldIndex(std::string_view name) const {
 }
 
 bool Table::Next() { return impl_->NextRecord(); }
+
+void Table::Seek(std::uint32_t index) {
+  if (index >= impl_->count) throw FormatError(impl_->name + ": no record " + std::to_string(index + 1));
+  impl_->pos = index;
+  if (!impl_->NextRecord() || impl_->pos != index + 1)
+    throw FormatError(impl_->name + ": record " + std::to_string(index + 1) + " is deleted");
+}
 
 std::string_view Table::RawField(int field) const {
   if (!impl_->record) throw FormatError(impl_->name + ": no current record");
@@ -357,8 +388,9 @@ Value Table::Get(int field) const {
   Value v;
   switch (f.type) {
     case 'C': {
-      std::string_view s = raw.substr(0, std::min(raw.size(), raw.find('\0')));
-      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+      // Blanks or NULs pad the field; a NUL inside the text is kept for the caller to judge.
+      std::string_view s = raw;
+      while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
       v.kind = Value::Kind::Text;
       if (!impl_->converter->Convert(s, v.text))
         impl_->BadField(field, "text that is not in code page " + std::to_string(impl_->codePage));
@@ -367,8 +399,11 @@ Value Table::Get(int field) const {
     case 'N':
     case 'F': {
       std::string_view s = TrimBlanks(raw);
-      // Blank, or the asterisks some writers use for "no value".
-      if (s.empty() || std::all_of(s.begin(), s.end(), [](char c) { return c == '*'; })) return v;
+      if (s.empty()) return v;
+      // dBASE fills a number too wide for its field with asterisks: the value is lost, not 0.
+      if (std::all_of(s.begin(), s.end(), [](char c) { return c == '*'; }))
+        impl_->BadField(field, "\"" + std::string(s) + "\" is a number that did not fit its field "
+                               "(dBASE overflow)");
       if (!IsNumberText(s, f.type == 'F'))
         impl_->BadField(field, "\"" + std::string(s) + "\" is not a number");
       std::string_view digits = s.front() == '+' ? s.substr(1) : s;

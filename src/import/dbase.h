@@ -72,6 +72,9 @@ class Table {
   // than blank or "*" is a FormatError.
   bool Next();
   std::uint32_t RecordNumber() const;  // 1-based, of the record Next moved to
+  // Moves to the record at a 0-based index, which must be live; Next then goes on after it.
+  // Reads from the file in chunks, so nearby records cost no extra read.
+  void Seek(std::uint32_t index);
   // The field's value in the current record; FormatError when it does not fit its type.
   // Memo fields read as null (their text lives in another file).
   Value Get(int field) const;

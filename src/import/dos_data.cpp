@@ -2,21 +2,20 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <memory>
 
+#include "common/failure.h"
+#include "common/money.h"
 #include "common/text.h"
+#include "database/engine.h"
 
 namespace vlx::import {
 namespace {
 
-std::string NumberKey(double d) {
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, d == 0 ? 0.0 : d);
-  return std::string(buf, r.ptr);
-}
-
-const std::vector<std::uint32_t> kNone;
+using dbase::Value;
 
 // ASCII letters only: the keys are compared as the DOS edition compared them.
 std::string Upper(std::string_view s) {
@@ -26,46 +25,185 @@ std::string Upper(std::string_view s) {
   return t;
 }
 
-// Fields read from each file.
-const std::vector<std::string_view> kCO = {"CO_NO", "CO_FILE", "CO_NAME", "CO_CONT", "CO_ADR1",
-                                           "CO_ADR2", "CO_VIL", "CO_CP", "CO_PROV", "CO_CONC",
-                                           "CO_PAIE"};
-const std::vector<std::string_view> kCM = {"CM_NO", "CM_YEAR", "CM_COST"};
-const std::vector<std::string_view> kEMP = {"EMP_NO", "EMP_C_NO", "EMP_NAME", "EMP_FILE",
-                                            "EMP_PROV", "EMP_VEND", "EMP_PAIE"};
-const std::vector<std::string_view> kPL = {"PL_E_NO", "PL_YEAR", "PL_DATE", "PL_INCL", "PL_INCLP"};
-const std::vector<std::string_view> kCAR = {"CAR_NO", "CAR_E_NO", "CAR_DESC", "CAR_SN",
-                                            "CAR_DT_A", "CAR_DT_R", "CAR_STA", "CAR_COST",
-                                            "CAR_TLOC", "CAR_TVP", "CAR_GST"};
-const std::vector<std::string_view> kAN = {"AN_E_NO", "AN_C_NO", "AN_YEAR", "AN_TYPE", "AN_D_AV",
-                                           "AN_KMT", "AN_KMP", "AN_R_D", "AN_R_F", "AN_R_FR"};
+// A field read from a file, and the database field it goes into (none for keys and codes).
+struct Column {
+  std::string_view name;
+  const char* table = nullptr;
+  const char* field = nullptr;
+};
+
+// In the order of the enums of the header.
+const std::vector<Column> kCO = {{"CO_NO"},   {"CO_FILE"}, {"CO_NAME"}, {"CO_CONT"},
+                                 {"CO_ADR1"}, {"CO_ADR2"}, {"CO_VIL"},  {"CO_CP"},
+                                 {"CO_PROV"}, {"CO_CONC"}, {"CO_PAIE", "Company", "PayPeriods"}};
+const std::vector<Column> kCM = {{"CM_NO"}, {"CM_YEAR"}, {"CM_COST", "Company", "AveCostCurr"}};
+const std::vector<Column> kEMP = {{"EMP_NO"},   {"EMP_C_NO"}, {"EMP_NAME"}, {"EMP_FILE"},
+                                  {"EMP_PROV"}, {"EMP_VEND"}, {"EMP_PAIE", "Employee", "PayPeriods"}};
+const std::vector<Column> kPL = {{"PL_E_NO"},
+                                 {"PL_YEAR"},
+                                 {"PL_DATE", "Employee", "PayPeriodsToDateCur"},
+                                 {"PL_INCL", "Employee", "TBIncludedCur"},
+                                 {"PL_INCLP", "Employee", "TBIncludedQCur"}};
+const std::vector<Column> kCAR = {{"CAR_NO"},   {"CAR_E_NO"},
+                                  {"CAR_DESC"}, {"CAR_SN"},
+                                  {"CAR_DT_A", "Vehicle", "DateAvailable"},
+                                  {"CAR_DT_R", "Vehicle", "DateReturned"},
+                                  {"CAR_STA"},  {"CAR_COST", "Vehicle", "Cost"},
+                                  {"CAR_TLOC"}, {"CAR_TVP", "Vehicle", "PST"},
+                                  {"CAR_GST", "Vehicle", "GST"}};
+const std::vector<Column> kAN = {{"AN_E_NO"},
+                                 {"AN_C_NO"},
+                                 {"AN_YEAR"},
+                                 {"AN_TYPE"},
+                                 {"AN_D_AV", "Vehicle", "DaysAvailableCur"},
+                                 {"AN_KMT", "Vehicle", "TotalKmCur"},
+                                 {"AN_KMP", "Vehicle", "PersonalKmCur"},
+                                 {"AN_R_D", "Vehicle", "SBCReimbCur"},
+                                 {"AN_R_F", "Vehicle", "OpCostReimbCur"},
+                                 {"AN_R_FR", "Vehicle", "ActualCostCur"}};
+
+std::vector<std::string_view> Names(const std::vector<Column>& columns) {
+  std::vector<std::string_view> n;
+  for (const Column& c : columns) n.push_back(c.name);
+  return n;
+}
+
+bool IsKmField(std::string_view name) {
+  return StartsWithNoCase(name, "TotalKm") || StartsWithNoCase(name, "PersonalKm");
+}
+
+Failure ConversionError(std::string_view field) {
+  return Failure(db::engine::kConversionError,
+                 "Data type conversion error in field '" + std::string(field) + "'.");
+}
+
+Failure OverflowError(std::string_view field) {
+  return Failure(db::engine::kNumericOverflow,
+                 "Numeric field overflow in field '" + std::string(field) + "'.");
+}
+
+// What a field of the type holds, for the refusal.
+std::string RangeText(const db::FieldDef& d) {
+  switch (d.type) {
+    case db::type::kInteger: return "whole numbers from -32,768 to 32,767";
+    case db::type::kLong:
+      return IsKmField(d.name) ? "kilometres from 0 to 999,999"
+                               : "whole numbers from -2,147,483,648 to 2,147,483,647";
+    case db::type::kCurrency: return "amounts from -999,999,999.99 to 999,999,999.99";
+    case db::type::kDate: return "dates from the year 100 to 9999";
+    default: return "values of its type";
+  }
+}
+
+std::string Owner(std::string_view table) {
+  return table == "Company" ? "the company's " : table == "Employee" ? "the employee's " : "the vehicle's ";
+}
+
+// A record index in a sorted list of keys.
+template <class T, class Less>
+std::vector<std::uint32_t> RecordsOf(const std::vector<T>& list, const T& probe, Less less) {
+  auto [lo, hi] = std::equal_range(list.begin(), list.end(), probe, less);
+  std::vector<std::uint32_t> out;
+  out.reserve(std::size_t(hi - lo));
+  for (auto it = lo; it != hi; ++it) out.push_back(it->record);
+  return out;
+}
+
+bool LessKey(const DosData::ByKey& a, const DosData::ByKey& b) { return a.key < b.key; }
+bool LessKeyRecord(const DosData::ByKey& a, const DosData::ByKey& b) {
+  return a.key < b.key || (a.key == b.key && a.record < b.record);
+}
+bool LessPair(const DosData::ByPair& a, const DosData::ByPair& b) {
+  if (a.key != b.key) return a.key < b.key;
+  if (a.key2 != b.key2) return a.key2 < b.key2;
+  return a.tag < b.tag;
+}
+bool LessPairRecord(const DosData::ByPair& a, const DosData::ByPair& b) {
+  if (LessPair(a, b)) return true;
+  if (LessPair(b, a)) return false;
+  return a.record < b.record;
+}
+
+std::optional<std::uint32_t> First(const std::vector<DosData::ByPair>& list, const DosData::ByPair& probe) {
+  auto it = std::lower_bound(list.begin(), list.end(), probe, LessPair);
+  if (it == list.end() || LessPair(probe, *it)) return std::nullopt;
+  return it->record;
+}
+
+double Normal(double d) { return d == 0 ? 0.0 : d; }
+
+// 0 for 1999, 1 for 2000, -1 for a year never asked for.
+int YearTag(std::string_view year) { return year == "1999" ? 0 : year == "2000" ? 1 : -1; }
+int KindTag(std::string_view kind) { return kind == "R" ? 0 : kind == "P" ? 1 : -1; }
+
+// A key that a comparison can find: not a NaN, which equals nothing.
+std::optional<double> UsableKey(const Value* v) {
+  auto k = KeyNumber(v);
+  if (!k || std::isnan(*k)) return std::nullopt;
+  return Normal(*k);
+}
 
 }  // namespace
 
-const dbase::Value* DosTable::Get(std::size_t row, std::string_view field) const {
-  for (std::size_t c = 0; c < columns.size(); ++c)
-    if (EqualsAsciiNoCase(columns[c], field)) return &values_[row * columns.size() + c];
-  return nullptr;
+// ---------------------------------------------------------------------------------------------
+// Values
+
+FieldValue DosValueFor(const Value& v, int type, std::string_view field) {
+  using K = Value::Kind;
+  const bool numeric = db::type::IsNumber(type);
+  switch (v.kind) {
+    case K::Null: return FieldValue::Null();
+    case K::Logical: return v.logical;
+    case K::Date: {
+      auto d = DateSerial::FromYmd(v.date.year, v.date.month, v.date.day);
+      return d ? FieldValue(*d) : FieldValue::Null();
+    }
+    case K::Number:
+    case K::Text: {
+      if (!numeric) {
+        if (v.kind == K::Text) return v.text;
+        // A number into a text field: written as the number, without padding.
+        double r = std::nearbyint(v.number);
+        if (r == v.number && std::fabs(r) < 1e15) return std::to_string(static_cast<long long>(r));
+        return v.text;
+      }
+      std::string_view s = v.text;
+      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+      if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+      if (s.empty()) return FieldValue::Null();
+      if (type == db::type::kCurrency) {
+        try {
+          return Money::FromDecimalText(s);
+        } catch (const Failure& f) {
+          if (f.number() == err::kOverflow) throw OverflowError(field);
+          throw ConversionError(field);
+        }
+      }
+      if (v.kind == K::Number) return v.number;
+      double d = 0;
+      auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+      if (ec == std::errc::result_out_of_range) throw OverflowError(field);
+      if (ec != std::errc() || p != s.data() + s.size()) throw ConversionError(field);
+      return d;
+    }
+  }
+  return FieldValue::Null();
 }
 
-void DosTable::Load(dbase::Table& table, const std::vector<std::string_view>& wanted) {
-  std::vector<int> at;
-  for (std::string_view w : wanted) {
-    int i = table.FieldIndex(w);
-    if (i < 0) continue;
-    columns.emplace_back(w);
-    at.push_back(i);
-  }
-  while (table.Next()) {
-    ++rows_;
-    for (int i : at) values_.push_back(table.Get(i));
+void CheckStoredLimits(const db::Raw& r, const db::FieldDef& d) {
+  if (r.kind != db::Raw::Int) return;
+  if (d.type == db::type::kCurrency) {
+    constexpr std::int64_t kLimit = 9999999999900LL;  // 999,999,999.99 in ten-thousandths
+    if (r.i < -kLimit || r.i > kLimit) throw OverflowError(d.name);
+  } else if (d.type == db::type::kLong && IsKmField(d.name)) {
+    if (r.i < 0 || r.i > 999999) throw OverflowError(d.name);
   }
 }
 
-std::optional<double> KeyNumber(const dbase::Value* v) {
+std::optional<double> KeyNumber(const Value* v) {
   if (!v) return std::nullopt;
-  if (v->kind == dbase::Value::Kind::Number) return v->number;
-  if (v->kind != dbase::Value::Kind::Text) return std::nullopt;
+  if (v->kind == Value::Kind::Number) return v->number;
+  if (v->kind != Value::Kind::Text) return std::nullopt;
   std::string_view s = v->text;
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -76,71 +214,228 @@ std::optional<double> KeyNumber(const dbase::Value* v) {
   return d == 0 ? 0.0 : d;
 }
 
-std::string KeyText(const dbase::Value* v) {
-  if (!v || v->kind != dbase::Value::Kind::Text) return v && v->kind == dbase::Value::Kind::Number ? v->text : std::string();
+std::string KeyText(const Value* v) {
+  if (!v || v->kind != Value::Kind::Text) return v && v->kind == Value::Kind::Number ? v->text : std::string();
   return Upper(v->text);
 }
 
-const std::vector<std::uint32_t>& DosData::EmployeesOf(double company) const {
-  auto it = empByCompany_.find(company == 0 ? 0.0 : company);
-  return it == empByCompany_.end() ? kNone : it->second;
+// ---------------------------------------------------------------------------------------------
+// DosTable
+
+DosTable::DosTable() = default;
+DosTable::DosTable(DosTable&&) noexcept = default;
+DosTable& DosTable::operator=(DosTable&&) noexcept = default;
+DosTable::~DosTable() = default;
+
+void DosTable::Open(const std::string& path, const std::vector<std::string_view>& wanted, int codePage) {
+  table_ = std::make_unique<dbase::Table>(dbase::Table::Open(path, codePage));
+  at_.clear();
+  for (std::string_view w : wanted) at_.push_back(table_->FieldIndex(w));
+  cache_.assign(wanted.size(), Value{});
+  present = true;
 }
 
-const std::vector<std::uint32_t>& DosData::VehiclesOf(double employee) const {
-  auto it = carByEmployee_.find(employee == 0 ? 0.0 : employee);
-  return it == carByEmployee_.end() ? kNone : it->second;
+bool DosTable::Next() {
+  if (!table_) return false;
+  cached_ = -1;  // the reader has moved on
+  if (!table_->Next()) return false;
+  ++rows_;
+  return true;
 }
 
-namespace {
-std::optional<std::uint32_t> Find(const std::unordered_map<std::string, std::uint32_t>& m,
-                                  const std::string& key) {
-  auto it = m.find(key);
-  if (it == m.end()) return std::nullopt;
-  return it->second;
+std::uint32_t DosTable::Record() const { return table_->RecordNumber() - 1; }
+
+const Value* DosTable::Get(std::uint32_t record, int column) const {
+  int at = table_ ? at_[std::size_t(column)] : -1;
+  if (at < 0) return nullptr;
+  if (cached_ != std::int64_t(record)) {
+    table_->Seek(record);
+    cached_ = record;
+    loaded_ = 0;
+  }
+  std::uint32_t bit = 1u << column;
+  if (!(loaded_ & bit)) {
+    cache_[std::size_t(column)] = table_->Get(at);
+    loaded_ |= bit;
+  }
+  return &cache_[std::size_t(column)];
 }
-}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// DosData
+
+std::vector<std::uint32_t> DosData::EmployeesOf(double company) const {
+  return RecordsOf(empByCompany_, ByKey{Normal(company), 0}, LessKey);
+}
+
+std::vector<std::uint32_t> DosData::VehiclesOf(double employee) const {
+  return RecordsOf(carByEmployee_, ByKey{Normal(employee), 0}, LessKey);
+}
 
 std::optional<std::uint32_t> DosData::FirstCM(double company, std::string_view year) const {
-  return Find(cm_, NumberKey(company) + '\x1f' + Upper(year));
+  int y = YearTag(Upper(year));
+  if (y < 0) return std::nullopt;
+  return First(cm_, ByPair{Normal(company), 0, 0, std::uint8_t(y)});
 }
 
 std::optional<std::uint32_t> DosData::FirstPL(double employee, std::string_view year) const {
-  return Find(pl_, NumberKey(employee) + '\x1f' + Upper(year));
+  int y = YearTag(Upper(year));
+  if (y < 0) return std::nullopt;
+  return First(pl_, ByPair{Normal(employee), 0, 0, std::uint8_t(y)});
 }
 
 std::optional<std::uint32_t> DosData::FirstAN(double employee, double vehicle, std::string_view year,
                                               std::string_view kind) const {
-  return Find(an_, NumberKey(employee) + '\x1f' + NumberKey(vehicle) + '\x1f' + Upper(year) +
-                       '\x1f' + Upper(kind));
+  int y = YearTag(Upper(year)), k = KindTag(Upper(kind));
+  if (y < 0 || k < 0) return std::nullopt;
+  return First(an_, ByPair{Normal(employee), Normal(vehicle), 0, std::uint8_t(y * 2 + k)});
 }
 
-void DosData::BuildIndexes() {
-  empByCompany_.clear();
-  carByEmployee_.clear();
-  cm_.clear();
-  pl_.clear();
-  an_.clear();
-  // A row whose key is missing (or whose key field the file lacks) matches nothing, as a
-  // comparison with a null does.
-  for (std::size_t r = 0; r < EMP.Rows(); ++r)
-    if (auto k = KeyNumber(EMP.Get(r, "EMP_C_NO"))) empByCompany_[*k].push_back(std::uint32_t(r));
-  for (std::size_t r = 0; r < CAR.Rows(); ++r)
-    if (auto k = KeyNumber(CAR.Get(r, "CAR_E_NO"))) carByEmployee_[*k].push_back(std::uint32_t(r));
-  // emplace keeps the first row of each key.
-  for (std::size_t r = 0; r < CM.Rows(); ++r)
-    if (auto k = KeyNumber(CM.Get(r, "CM_NO")); k && CM.Get(r, "CM_YEAR"))
-      cm_.emplace(NumberKey(*k) + '\x1f' + KeyText(CM.Get(r, "CM_YEAR")), std::uint32_t(r));
-  for (std::size_t r = 0; r < PL.Rows(); ++r)
-    if (auto k = KeyNumber(PL.Get(r, "PL_E_NO")); k && PL.Get(r, "PL_YEAR"))
-      pl_.emplace(NumberKey(*k) + '\x1f' + KeyText(PL.Get(r, "PL_YEAR")), std::uint32_t(r));
-  for (std::size_t r = 0; r < AN.Rows(); ++r) {
-    auto e = KeyNumber(AN.Get(r, "AN_E_NO"));
-    auto c = KeyNumber(AN.Get(r, "AN_C_NO"));
-    if (!e || !c || !AN.Get(r, "AN_YEAR") || !AN.Get(r, "AN_TYPE")) continue;
-    an_.emplace(NumberKey(*e) + '\x1f' + NumberKey(*c) + '\x1f' + KeyText(AN.Get(r, "AN_YEAR")) +
-                    '\x1f' + KeyText(AN.Get(r, "AN_TYPE")),
-                std::uint32_t(r));
+namespace {
+
+// Every wanted field of the current record read and, when it goes into a number or date field,
+// converted as the conversion will convert it: a failure names the file, record and field.
+class Checker {
+ public:
+  Checker(DosTable& t, const std::vector<Column>& columns) : t_(t) {
+    for (const Column& c : columns) {
+      db::FieldDef def;
+      if (c.table) {
+        for (const db::FieldDef& d : db::TableDefinition(c.table))
+          if (d.name == c.field) def = d;
+      }
+      targets_.push_back({c.table ? c.table : "", def});
+    }
   }
+
+  // The wanted fields of the current record (null where the file lacks the field).
+  const std::vector<Value>& CheckRecord() {
+    values_.resize(targets_.size());
+    for (std::size_t c = 0; c < targets_.size(); ++c) {
+      int at = t_.FieldAt(int(c));
+      if (at < 0) continue;
+      values_[c] = t_.Table().Get(at);  // damage in the file: FormatError from the reader
+      const Value& v = values_[c];
+      const Target& target = targets_[c];
+      const db::FieldDef& d = target.def;
+      if (target.table.empty() || d.type == db::type::kText || d.type == 0) continue;
+      // Text dates (YYMMDD) always make a date; only dBASE dates are checked here.
+      if (d.type == db::type::kDate && v.kind != Value::Kind::Date) continue;
+      try {
+        db::Raw r = db::EncodeForField(DosValueFor(v, d.type, d.name), d.type, d.size, d.name);
+        CheckStoredLimits(r, d);
+      } catch (const Failure& f) {
+        const dbase::Field& field = t_.Table().Fields()[std::size_t(at)];
+        std::string shown(TrimView(std::string(t_.Table().RawField(at))));
+        std::string why = f.number() == db::engine::kConversionError
+                              ? "\"" + shown + "\" cannot be " + Owner(target.table) + d.name +
+                                    " (" + RangeText(d) + ")"
+                              : "\"" + shown + "\" does not fit " + Owner(target.table) + d.name +
+                                    " (" + RangeText(d) + ")";
+        throw dbase::FormatError(t_.file + ": record " + std::to_string(t_.Record() + 1) +
+                                 ", field " + field.name + ": " + why);
+      }
+    }
+    return values_;
+  }
+
+ private:
+  struct Target {
+    std::string table;
+    db::FieldDef def;
+  };
+  DosTable& t_;
+  std::vector<Target> targets_;
+  std::vector<Value> values_;
+};
+
+}  // namespace
+
+void DosData::Read(const std::string& dir, int codePage, ReadProgress* progress) {
+  folder = dir;
+  struct Part {
+    const char* file;
+    DosTable* table;
+    const std::vector<Column>* columns;
+  };
+  const Part parts[] = {{"VX_CO.DBF", &CO, &kCO},    {"VX_CM.DBF", &CM, &kCM},
+                        {"VX_EMP.DBF", &EMP, &kEMP}, {"VX_PL.DBF", &PL, &kPL},
+                        {"VX_CAR.DBF", &CAR, &kCAR}, {"VX_AN.DBF", &AN, &kAN}};
+  // Every header first: a damaged or unreadable file is refused before the long reading.
+  std::uint64_t total = 0;
+  for (const Part& p : parts) {
+    std::string name = FindFileNoCase(folder, p.file);
+    if (name.empty()) continue;  // a table the DOS data lacks reads as empty
+    p.table->file = name;
+    p.table->Open(folder + "/" + name, Names(*p.columns), codePage);
+    const auto& fields = p.table->Table().Fields();
+    std::uint64_t recLen = 1;
+    for (const auto& f : fields) recLen += std::uint64_t(f.length);
+    total += recLen * p.table->Table().RecordCount();
+  }
+  if (progress) progress->total = total;
+  std::uint64_t done = 0;
+
+  for (const Part& p : parts) {
+    if (!p.table->present) continue;
+    DosTable& t = *p.table;
+    Checker check(t, *p.columns);
+    const std::size_t records = t.Table().RecordCount();
+    if (&t == &CO) companies_.reserve(records);
+    if (&t == &EMP) empByCompany_.reserve(records);
+    if (&t == &CAR) carByEmployee_.reserve(records);
+    if (&t == &CM) cm_.reserve(records);
+    if (&t == &PL) pl_.reserve(records);
+    if (&t == &AN) an_.reserve(records);
+    std::uint64_t recLen = 1;
+    for (const auto& f : t.Table().Fields()) recLen += std::uint64_t(f.length);
+    std::uint32_t n = 0;
+    while (t.Next()) {
+      if (progress && (++n & 1023) == 0) {
+        if (progress->stop) throw ReadCancelled();
+        progress->done = done + std::uint64_t(t.Record()) * recLen;
+      }
+      const std::vector<Value>& values = check.CheckRecord();
+      const std::uint32_t rec = t.Record();
+      // Keys only; a record whose key is missing (or whose key field the file lacks) matches
+      // nothing, as a comparison with a null does.
+      auto key = [&](int column) -> std::optional<double> {
+        return t.FieldAt(column) < 0 ? std::nullopt : UsableKey(&values[std::size_t(column)]);
+      };
+      auto text = [&](int column) {
+        return t.FieldAt(column) < 0 ? std::string() : KeyText(&values[std::size_t(column)]);
+      };
+      if (&t == &CO) {
+        companies_.push_back(rec);
+      } else if (&t == &EMP) {
+        if (auto k = key(emp::C_NO)) empByCompany_.push_back({*k, rec});
+      } else if (&t == &CAR) {
+        if (auto k = key(car::E_NO)) carByEmployee_.push_back({*k, rec});
+      } else if (&t == &CM) {
+        auto k = key(cm::NO);
+        int y = YearTag(text(cm::YEAR));
+        if (k && y >= 0) cm_.push_back({*k, 0, rec, std::uint8_t(y)});
+      } else if (&t == &PL) {
+        auto k = key(pl::E_NO);
+        int y = YearTag(text(pl::YEAR));
+        if (k && y >= 0) pl_.push_back({*k, 0, rec, std::uint8_t(y)});
+      } else if (&t == &AN) {
+        auto e = key(an::E_NO), c = key(an::C_NO);
+        int y = YearTag(text(an::YEAR)), kind = KindTag(text(an::TYPE));
+        if (e && c && y >= 0 && kind >= 0) an_.push_back({*e, *c, rec, std::uint8_t(y * 2 + kind)});
+      }
+    }
+    done += recLen * t.Table().RecordCount();
+    if (progress) progress->done = done;
+  }
+  std::sort(empByCompany_.begin(), empByCompany_.end(), LessKeyRecord);
+  std::sort(carByEmployee_.begin(), carByEmployee_.end(), LessKeyRecord);
+  for (auto* list : {&cm_, &pl_, &an_}) {
+    std::sort(list->begin(), list->end(), LessPairRecord);
+    list->shrink_to_fit();
+  }
+  empByCompany_.shrink_to_fit();
+  carByEmployee_.shrink_to_fit();
 }
 
 std::string FindFileNoCase(const std::string& folder, std::string_view name) {
@@ -158,26 +453,9 @@ std::string FindFileNoCase(const std::string& folder, std::string_view name) {
   return found;
 }
 
-DosData ReadDosFolder(const std::string& folder, int codePage) {
+DosData ReadDosFolder(const std::string& folder, int codePage, ReadProgress* progress) {
   DosData data;
-  data.folder = folder;
-  struct Part {
-    const char* file;
-    DosTable* table;
-    const std::vector<std::string_view>* wanted;
-  };
-  const Part parts[] = {{"VX_CO.DBF", &data.CO, &kCO},    {"VX_CM.DBF", &data.CM, &kCM},
-                        {"VX_EMP.DBF", &data.EMP, &kEMP}, {"VX_PL.DBF", &data.PL, &kPL},
-                        {"VX_CAR.DBF", &data.CAR, &kCAR}, {"VX_AN.DBF", &data.AN, &kAN}};
-  for (const Part& p : parts) {
-    std::string name = FindFileNoCase(folder, p.file);
-    if (name.empty()) continue;  // a table the DOS data lacks reads as empty
-    dbase::Table t = dbase::Table::Open(folder + "/" + name, codePage);
-    p.table->present = true;
-    p.table->file = name;
-    p.table->Load(t, *p.wanted);
-  }
-  data.BuildIndexes();
+  data.Read(folder, codePage, progress);
   return data;
 }
 

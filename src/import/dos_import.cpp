@@ -1,5 +1,6 @@
 #include "import/dos_import.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -99,13 +100,32 @@ int NewRecord::Index(std::string_view field) const {
   throw Failure(db::engine::kItemNotFound, "Item not found in this collection.");
 }
 
-void NewRecord::Set(std::string_view field, const FieldValue& value) {
-  std::size_t i = std::size_t(Index(field));
+void NewRecord::Set(std::string_view field, const FieldValue& value) { Set(Index(field), value); }
+
+void NewRecord::Set(int index, const FieldValue& value) {
+  std::size_t i = std::size_t(index);
   const db::FieldDef& d = defs[i];
-  if (d.type == db::type::kText && value.Text() && CharCount(*value.Text()) > std::size_t(d.size)) {
-    // Cut to fit rather than lose the whole text.
-    values[i] = db::Raw::MakeText(LeftChars(*value.Text(), std::size_t(d.size)));
-    ++shortened_;
+  if ((d.type == db::type::kText || d.type == db::type::kMemo) && value.Text()) {
+    const std::string* text = value.Text();
+    std::string cleaned;
+    if (std::any_of(text->begin(), text->end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\xC2' || c == '\xE2'; })) {
+      // A tab, line break, NUL or terminal escape in a name would break every listing and
+      // report line that shows it: each becomes a blank, and the summary counts the texts.
+      cleaned = *text;
+      if (ReplaceControlChars(cleaned) > 0) {
+        ++controls_;
+        while (!cleaned.empty() && cleaned.back() == ' ') cleaned.pop_back();
+        text = &cleaned;
+      }
+    }
+    if (d.type == db::type::kText && CharCount(*text) > std::size_t(d.size)) {
+      // Cut to fit rather than lose the whole text.
+      values[i] = db::Raw::MakeText(LeftChars(*text, std::size_t(d.size)));
+      ++shortened_;
+      return;
+    }
+    values[i] = db::Raw::MakeText(*text);
     return;
   }
   values[i] = db::EncodeForField(value, d.type, d.size, d.name);
@@ -138,59 +158,6 @@ void FixNullFlds(NewRecord& record) {
 
 namespace {
 
-Failure ConversionError(std::string_view field) {
-  return Failure(db::engine::kConversionError,
-                 "Data type conversion error in field '" + std::string(field) + "'.");
-}
-
-Failure OverflowError(std::string_view field) {
-  return Failure(db::engine::kNumericOverflow,
-                 "Numeric field overflow in field '" + std::string(field) + "'.");
-}
-
-// A DOS value as the target field's type takes it.
-FieldValue ValueFor(const Value& v, int type, std::string_view field) {
-  using K = Value::Kind;
-  const bool numeric = db::type::IsNumber(type);
-  switch (v.kind) {
-    case K::Null: return FieldValue::Null();
-    case K::Logical: return v.logical;
-    case K::Date: {
-      auto d = DateSerial::FromYmd(v.date.year, v.date.month, v.date.day);
-      return d ? FieldValue(*d) : FieldValue::Null();
-    }
-    case K::Number:
-    case K::Text: {
-      if (!numeric) {
-        if (v.kind == K::Text) return v.text;
-        // A number into a text field: written as the number, without padding.
-        double r = std::nearbyint(v.number);
-        if (r == v.number && std::fabs(r) < 1e15) return std::to_string(static_cast<long long>(r));
-        return v.text;
-      }
-      std::string_view s = v.text;
-      while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-      if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-      if (s.empty()) return FieldValue::Null();
-      if (type == db::type::kCurrency) {
-        try {
-          return Money::FromDecimalText(s);
-        } catch (const Failure& f) {
-          if (f.number() == err::kOverflow) throw OverflowError(field);
-          throw ConversionError(field);
-        }
-      }
-      if (v.kind == K::Number) return v.number;
-      double d = 0;
-      auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
-      if (ec == std::errc::result_out_of_range) throw OverflowError(field);
-      if (ec != std::errc() || p != s.data() + s.size()) throw ConversionError(field);
-      return d;
-    }
-  }
-  return FieldValue::Null();
-}
-
 // The text of a DOS value compared "exactly" ("N", "L").
 std::string ExactText(const Value* v) {
   if (!v || v->kind != Value::Kind::Text) return v && v->kind == Value::Kind::Number ? v->text : "";
@@ -205,14 +172,18 @@ class Conversion {
  public:
   Conversion(db::Database& db, const DosData& data, const ImportOptions& o, ImportEvents& ev)
       : conn_(db.Conn()), data_(data), opt_(o), ev_(ev), co_("Company"), emp_("Employee"),
-        veh_("Vehicle") {}
+        veh_("Vehicle") {
+    for (int i = 0; i < kVehicleFields; ++i) vi_[i] = veh_.Index(kVehicleNames[i]);
+  }
 
   ImportResult Run() {
     insCo_ = db::Statement(conn_, co_.InsertSql());
     insEmp_ = db::Statement(conn_, emp_.InsertSql());
     insVeh_ = db::Statement(conn_, veh_.InsertSql());
-    for (std::size_t r = 0; r < data_.CO.Rows(); ++r) {
-      if (!Company(r)) {
+    const std::vector<std::uint32_t>& companies = data_.Companies();
+    long done = 0;
+    for (std::uint32_t r : companies) {
+      if (!Company(r) || !ev_.Progress(++done, long(companies.size()), result_.vehicles)) {
         result_.cancelled = true;
         break;
       }
@@ -234,12 +205,15 @@ class Conversion {
   }
 
   // Sets a field from a DOS field; a field the DOS file lacks leaves the default.
-  void SetFrom(NewRecord& rec, std::string_view target, const DosTable& t, std::size_t row,
-               std::string_view source) {
-    const Value* v = t.Get(row, source);
+  void SetFrom(NewRecord& rec, int target, const DosTable& t, std::uint32_t row, int column) {
+    const Value* v = t.Get(row, column);
     if (!v) return;
-    const db::FieldDef& d = rec.defs[std::size_t(rec.Index(target))];
-    rec.Set(target, ValueFor(*v, d.type, d.name));
+    const db::FieldDef& d = rec.defs[std::size_t(target)];
+    rec.Set(target, DosValueFor(*v, d.type, d.name));
+    CheckStoredLimits(rec.values[std::size_t(target)], d);
+  }
+  void SetFrom(NewRecord& rec, std::string_view target, const DosTable& t, std::uint32_t row, int column) {
+    SetFrom(rec, rec.Index(target), t, row, column);
   }
 
   std::int64_t Insert(NewRecord& rec, db::Statement& ins) {
@@ -252,12 +226,13 @@ class Conversion {
   }
 
   long Shortened() const { return co_.Shortened() + emp_.Shortened() + veh_.Shortened(); }
+  long Controls() const { return co_.Controls() + emp_.Controls() + veh_.Controls(); }
 
   // One company with its employees and vehicles, in one transaction.  False: stop.
-  bool Company(std::size_t r) {
+  bool Company(std::uint32_t r) {
     const DosTable& CO = data_.CO;
     Counts counts;
-    long shortenedBefore = Shortened();
+    long shortenedBefore = Shortened(), controlsBefore = Controls();
     std::optional<db::WriteTransaction> tx;
     bool failed = false;
     if (!Step([&] { tx.emplace(conn_); }, failed)) return false;
@@ -269,29 +244,29 @@ class Conversion {
     co_.Reset();
     struct Map {
       const char* target;
-      const char* source;
+      int source;
     };
-    static constexpr Map kText[] = {{"FileNumber", "CO_FILE"}, {"Name1", "CO_NAME"},
-                                    {"Name2", "CO_CONT"},      {"Address1", "CO_ADR1"},
-                                    {"Address2", "CO_ADR2"},   {"City", "CO_VIL"},
-                                    {"Postal", "CO_CP"}};
+    static constexpr Map kText[] = {{"FileNumber", co::FILE}, {"Name1", co::NAME},
+                                    {"Name2", co::CONT},      {"Address1", co::ADR1},
+                                    {"Address2", co::ADR2},   {"City", co::VIL},
+                                    {"Postal", co::CP}};
     for (const Map& m : kText)
       if (!Step([&] { SetFrom(co_, m.target, CO, r, m.source); }, failed)) return false;
     if (!Step([&] {
-          if (const Value* p = CO.Get(r, "CO_PROV"))
+          if (const Value* p = CO.Get(r, co::PROV))
             if (auto prov = ConvertProv(ExactText(p))) co_.Set("Prov", *prov);
         }, failed))
       return false;
     if (!Step([&] {
-          if (const Value* c = CO.Get(r, "CO_CONC")) co_.Set("Dealership", ExactText(c) != "N");
+          if (const Value* c = CO.Get(r, co::CONC)) co_.Set("Dealership", ExactText(c) != "N");
         }, failed))
       return false;
-    if (!Step([&] { SetFrom(co_, "PayPeriods", CO, r, "CO_PAIE"); }, failed)) return false;
-    std::optional<double> coNo = KeyNumber(CO.Get(r, "CO_NO"));
+    if (!Step([&] { SetFrom(co_, "PayPeriods", CO, r, co::PAIE); }, failed)) return false;
+    std::optional<double> coNo = KeyNumber(CO.Get(r, co::NO));
     for (auto [field, year] : {std::pair{"AveCostCurr", "1999"}, std::pair{"AveCostPlan", "2000"}}) {
       if (!Step([&] {
             if (!coNo) return;
-            if (auto row = data_.FirstCM(*coNo, year)) SetFrom(co_, field, data_.CM, *row, "CM_COST");
+            if (auto row = data_.FirstCM(*coNo, year)) SetFrom(co_, field, data_.CM, *row, cm::COST);
           }, failed))
         return false;
     }
@@ -315,6 +290,7 @@ class Conversion {
     result_.employees += counts.employees;
     result_.vehicles += counts.vehicles;
     result_.shortened += Shortened() - shortenedBefore;
+    result_.controls += Controls() - controlsBefore;
     return true;
   }
 
@@ -326,14 +302,14 @@ class Conversion {
       try {
         emp_.Reset();
         emp_.Set("CompanyNumber", FieldValue(std::int32_t(companyNumber)));
-        SetFrom(emp_, "Name", EMP, r, "EMP_NAME");
-        SetFrom(emp_, "FileNumber", EMP, r, "EMP_FILE");
-        SetFrom(emp_, "PayPeriods", EMP, r, "EMP_PAIE");
-        if (const Value* p = EMP.Get(r, "EMP_PROV"))
+        SetFrom(emp_, "Name", EMP, r, emp::NAME);
+        SetFrom(emp_, "FileNumber", EMP, r, emp::FILE);
+        SetFrom(emp_, "PayPeriods", EMP, r, emp::PAIE);
+        if (const Value* p = EMP.Get(r, emp::PROV))
           if (auto prov = ConvertProv(ExactText(p))) emp_.Set("Prov", *prov);
-        if (const Value* v = EMP.Get(r, "EMP_VEND")) emp_.Set("Salesperson", ExactText(v) != "N");
+        if (const Value* v = EMP.Get(r, emp::VEND)) emp_.Set("Salesperson", ExactText(v) != "N");
         emp_.Set("UseOptionalCalc", true);
-        std::optional<double> empNo = KeyNumber(EMP.Get(r, "EMP_NO"));
+        std::optional<double> empNo = KeyNumber(EMP.Get(r, emp::NO));
         if (empNo) {
           struct Year {
             bool wanted;
@@ -345,11 +321,11 @@ class Conversion {
               {opt_.nextYear, "2000", "PayPeriodsToDatePlan", "TBIncludedPlan", "TBIncludedQPlan"}};
           for (const Year& y : years) {
             if (!y.wanted) continue;
-            auto pl = data_.FirstPL(*empNo, y.year);
-            if (!pl) continue;
-            SetFrom(emp_, y.toDate, data_.PL, *pl, "PL_DATE");
-            SetFrom(emp_, y.incl, data_.PL, *pl, "PL_INCL");
-            SetFrom(emp_, y.inclQ, data_.PL, *pl, "PL_INCLP");
+            auto row = data_.FirstPL(*empNo, y.year);
+            if (!row) continue;
+            SetFrom(emp_, y.toDate, data_.PL, *row, pl::DATE);
+            SetFrom(emp_, y.incl, data_.PL, *row, pl::INCL);
+            SetFrom(emp_, y.inclQ, data_.PL, *row, pl::INCLP);
           }
         }
         std::int64_t employeeNumber = Insert(emp_, insEmp_);
@@ -361,62 +337,76 @@ class Conversion {
         // The rest of the company's employees is skipped.
         return ev_.Reported(ToFailure(e), "Import.ImportEmployee");
       }
+      if (!ev_.Progress(result_.companies, long(data_.Companies().size()),
+                        result_.vehicles + counts.vehicles))
+        return false;
     }
     return true;
   }
 
+  // The vehicle fields, looked up once rather than by name for every record.
+  enum VehicleField {
+    kCompanyNumber, kEmployeeNumber, kDescription, kSerialNumber, kCost, kPST, kGST,
+    kDateAvailable, kDateReturned, kLeased, kCostType, kDaysCur, kDaysPlan, kVehicleFields
+  };
+  static constexpr const char* kVehicleNames[kVehicleFields] = {
+      "CompanyNumber", "EmployeeNumber", "Description", "SerialNumber", "Cost", "PST", "GST",
+      "DateAvailable", "DateReturned", "Leased", "CostType", "DaysAvailableCur", "DaysAvailablePlan"};
+  // The yearly details: the same six fields for each year, from the six AN fields.
+  static constexpr const char* kDetailNames[6] = {"DaysAvailable", "TotalKm", "PersonalKm",
+                                                  "SBCReimb", "OpCostReimb", "ActualCost"};
+  static constexpr int kDetailSources[6] = {an::D_AV, an::KMT, an::KMP, an::R_D, an::R_F, an::R_FR};
+
   bool ImportVehicle(const std::vector<std::uint32_t>& rows, std::int64_t companyNumber,
                      std::int64_t employeeNumber, Counts& counts) {
     const DosTable& CAR = data_.CAR;
+    if (detail_[0][0] < 0)
+      for (int y = 0; y < 2; ++y)
+        for (int k = 0; k < 6; ++k)
+          detail_[y][k] = veh_.Index(std::string(kDetailNames[k]) + (y == 0 ? "Cur" : "Plan"));
     for (std::uint32_t r : rows) {
       try {
         veh_.Reset();
-        veh_.Set("CompanyNumber", FieldValue(std::int32_t(companyNumber)));
-        veh_.Set("EmployeeNumber", FieldValue(std::int32_t(employeeNumber)));
-        SetFrom(veh_, "Description", CAR, r, "CAR_DESC");
-        SetFrom(veh_, "SerialNumber", CAR, r, "CAR_SN");
-        SetFrom(veh_, "Cost", CAR, r, "CAR_COST");
-        SetFrom(veh_, "PST", CAR, r, "CAR_TVP");
-        SetFrom(veh_, "GST", CAR, r, "CAR_GST");
-        for (auto [field, source] : {std::pair{"DateAvailable", "CAR_DT_A"}, std::pair{"DateReturned", "CAR_DT_R"}}) {
+        veh_.Set(vi_[kCompanyNumber], FieldValue(std::int32_t(companyNumber)));
+        veh_.Set(vi_[kEmployeeNumber], FieldValue(std::int32_t(employeeNumber)));
+        SetFrom(veh_, vi_[kDescription], CAR, r, car::DESC);
+        SetFrom(veh_, vi_[kSerialNumber], CAR, r, car::SN);
+        SetFrom(veh_, vi_[kCost], CAR, r, car::COST);
+        SetFrom(veh_, vi_[kPST], CAR, r, car::TVP);
+        SetFrom(veh_, vi_[kGST], CAR, r, car::GST);
+        for (auto [field, source] : {std::pair{kDateAvailable, car::DT_A}, std::pair{kDateReturned, car::DT_R}}) {
           const Value* v = CAR.Get(r, source);
           if (!v) continue;
-          if (v->kind == Value::Kind::Date) veh_.Set(field, ValueFor(*v, db::type::kDate, field));
-          else veh_.Set(field, YMD2Date(v->kind == Value::Kind::Null ? FieldValue::Null() : FieldValue(v->text)));
+          int at = vi_[field];
+          if (v->kind == Value::Kind::Date) veh_.Set(at, DosValueFor(*v, db::type::kDate, kVehicleNames[field]));
+          else veh_.Set(at, YMD2Date(v->kind == Value::Kind::Null ? FieldValue::Null() : FieldValue(v->text)));
         }
-        bool leased = ExactText(CAR.Get(r, "CAR_STA")) == "L";
-        veh_.Set("Leased", leased);
-        if (leased) SetFrom(veh_, "CostType", CAR, r, "CAR_TLOC");
-        else veh_.Set("CostType", "C");
+        bool leased = ExactText(CAR.Get(r, car::STA)) == "L";
+        veh_.Set(vi_[kLeased], leased);
+        if (leased) SetFrom(veh_, vi_[kCostType], CAR, r, car::TLOC);
+        else veh_.Set(vi_[kCostType], "C");
 
-        std::optional<double> eNo = KeyNumber(CAR.Get(r, "CAR_E_NO"));
-        std::optional<double> cNo = KeyNumber(CAR.Get(r, "CAR_NO"));
+        std::optional<double> eNo = KeyNumber(CAR.Get(r, car::E_NO));
+        std::optional<double> cNo = KeyNumber(CAR.Get(r, car::NO));
         struct Year {
           bool wanted;
           const char* year;
           const char* kind;
-          const char* suffix;
         };
-        const Year years[] = {{opt_.thisYear, "1999", opt_.thisYearPlanning ? "P" : "R", "Cur"},
-                              {opt_.nextYear, "2000", "P", "Plan"}};
-        for (const Year& y : years) {
-          if (!y.wanted || !eNo || !cNo) continue;
-          auto an = data_.FirstAN(*eNo, *cNo, y.year, y.kind);
-          if (!an) continue;
-          std::string s = y.suffix;
-          SetFrom(veh_, "DaysAvailable" + s, data_.AN, *an, "AN_D_AV");
-          SetFrom(veh_, "TotalKm" + s, data_.AN, *an, "AN_KMT");
-          SetFrom(veh_, "PersonalKm" + s, data_.AN, *an, "AN_KMP");
-          SetFrom(veh_, "SBCReimb" + s, data_.AN, *an, "AN_R_D");
-          SetFrom(veh_, "OpCostReimb" + s, data_.AN, *an, "AN_R_F");
-          SetFrom(veh_, "ActualCost" + s, data_.AN, *an, "AN_R_FR");
+        const Year years[] = {{opt_.thisYear, "1999", opt_.thisYearPlanning ? "P" : "R"},
+                              {opt_.nextYear, "2000", "P"}};
+        for (int y = 0; y < 2; ++y) {
+          if (!years[y].wanted || !eNo || !cNo) continue;
+          auto row = data_.FirstAN(*eNo, *cNo, years[y].year, years[y].kind);
+          if (!row) continue;
+          for (int k = 0; k < 6; ++k) SetFrom(veh_, detail_[y][k], data_.AN, *row, kDetailSources[k]);
         }
         // Days worked out from the dates when the details give none.
         FieldValue avail = veh_.Get("DateAvailable"), ret = veh_.Get("DateReturned");
         if (CIntX(veh_.Get("DaysAvailableCur")) == 0)
-          veh_.Set("DaysAvailableCur", calc::DaysAvailCur(avail, ret));
+          veh_.Set(vi_[kDaysCur], calc::DaysAvailCur(avail, ret));
         if (CIntX(veh_.Get("DaysAvailablePlan")) == 0)
-          veh_.Set("DaysAvailablePlan", calc::DaysAvailPlan(avail, ret));
+          veh_.Set(vi_[kDaysPlan], calc::DaysAvailPlan(avail, ret));
         Insert(veh_, insVeh_);
         ++counts.vehicles;
       } catch (const std::exception& e) {
@@ -431,6 +421,8 @@ class Conversion {
   ImportOptions opt_;
   ImportEvents& ev_;
   NewRecord co_, emp_, veh_;
+  int vi_[kVehicleFields] = {};
+  int detail_[2][6] = {{-1}};
   db::Statement insCo_, insEmp_, insVeh_;
   ImportResult result_;
 };

@@ -27,6 +27,7 @@ struct ImportOptions {
 struct ImportResult {
   long companies = 0, employees = 0, vehicles = 0;
   long shortened = 0;   // texts cut to fit their field
+  long controls = 0;    // texts whose control characters (tab, line break...) became blanks
   long leftOut = 0;     // companies not added because of a failure the user chose to pass over
   bool cancelled = false;  // stopped by the user (or, on the command line, by a failure)
 };
@@ -43,6 +44,12 @@ class ImportEvents {
   // "Import.ImportVehicle": true goes on (the rest of that company's employees, or that
   // employee's vehicles, is skipped), false stops and rolls the company back.
   virtual bool Reported(const Failure& failure, std::string_view title) = 0;
+  // Called after each employee and each company: companies done of all, and vehicles added so
+  // far.  False stops as the error prompt's No does (the company being converted goes).
+  virtual bool Progress(long companiesDone, long companiesTotal, long vehicles) {
+    (void)companiesDone, (void)companiesTotal, (void)vehicles;
+    return true;
+  }
 };
 
 // The error prompt's text for a failing company step.
@@ -65,10 +72,12 @@ class NewRecord {
   explicit NewRecord(std::string_view table);
   void Reset();  // back to the defaults
   // Converts and stores a value as the field's type does; a text too long for the field is cut
-  // to fit and counted.  Failures: 3421 conversion, 3349 overflow, 3265 unknown field.
+  // to fit and counted, control characters in a text become blanks and are counted.  Failures: 3421 conversion, 3349 overflow, 3265 unknown field.
   void Set(std::string_view field, const FieldValue& value);
+  void Set(int index, const FieldValue& value);
   FieldValue Get(std::string_view field) const;
   long Shortened() const { return shortened_; }
+  long Controls() const { return controls_; }
   // The INSERT of every field but the record number, and its values in the same order.
   const std::string& InsertSql() const { return insertSql_; }
   void Bind(db::Statement& insert) const;
@@ -86,6 +95,7 @@ class NewRecord {
   std::string insertSql_;
   std::vector<db::Raw> defaults_;
   long shortened_ = 0;
+  long controls_ = 0;
 };
 
 // Every null yes/no field becomes false and every null number or amount 0; dates and texts

@@ -151,7 +151,8 @@ int RunImportCommand(const std::vector<std::string>& args, const std::string& da
     out << "Companies added: " << r.companies << "\n"
         << "Employees added: " << r.employees << "\n"
         << "Vehicles added: " << r.vehicles << "\n"
-        << "Texts shortened: " << r.shortened << "\n";
+        << "Texts shortened: " << r.shortened << "\n"
+        << "Texts with control characters replaced by blanks: " << r.controls << "\n";
     out.flush();
     if (r.cancelled) {
       err << "veltrix import: Import cancelled\n";

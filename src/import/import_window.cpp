@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,13 +15,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStorageInfo>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
+#include <exception>
+#include <memory>
 
 #include "common/interaction.h"
 #include "database/shared_state.h"
@@ -43,15 +50,85 @@ QFont WindowFont(bool bold) {
 // "Device unavailable", as the old run time reported a drive that is not ready.
 Failure DeviceUnavailable() { return Failure(68, "Device unavailable"); }
 
-// The window's answers to the conversion: message boxes.
+// The window's answers to the conversion: message boxes, and a progress box whose Cancel
+// stops after the company being converted is rolled back.  The conversion runs on this thread
+// (the database connection belongs to it) and lets the window breathe a few times a second.
 class WindowEvents final : public ImportEvents {
  public:
+  explicit WindowEvents(QProgressDialog* progress) : progress_(progress) { clock_.start(); }
   bool ContinueAfter(const Failure& f) override { return Confirm(StepFailureText(f), kStepFailureTitle); }
   bool Reported(const Failure& f, std::string_view title) override {
     ErrorMsg(f, title);
     return true;
   }
+  bool Progress(long done, long total, long vehicles) override {
+    if (clock_.elapsed() < 100 && done < total) return !progress_->wasCanceled();
+    clock_.restart();
+    progress_->setMaximum(int(std::min<long>(total, INT_MAX)));
+    progress_->setValue(int(std::min<long>(done, INT_MAX)));
+    progress_->setLabelText(QString("Converting: %1 of %2 companies, %3 vehicles")
+                                .arg(done).arg(total).arg(vehicles));
+    QCoreApplication::processEvents();
+    return !progress_->wasCanceled();
+  }
+
+ private:
+  QProgressDialog* progress_;
+  QElapsedTimer clock_;
 };
+
+// A progress box over the window; its Cancel (or Esc) only asks the work to stop.
+std::unique_ptr<QProgressDialog> ProgressBox(QWidget* parent, const QString& text) {
+  auto box = std::make_unique<QProgressDialog>(text, "&Cancel", 0, 1000, parent);
+  box->setWindowTitle("Import");
+  box->setWindowModality(Qt::ApplicationModal);
+  box->setAutoClose(false);
+  box->setAutoReset(false);
+  box->setMinimumDuration(0);
+  box->setValue(0);
+  return box;
+}
+
+// The DOS files read and checked on a thread of their own, the window staying alive (its
+// progress box shows the bytes read; Cancel stops the reading).  Nothing here touches the
+// database.
+struct ReadOutcome {
+  ReadProgress progress;
+  DosData data;
+  std::exception_ptr error;
+};
+
+std::shared_ptr<ReadOutcome> ReadOffTheWindow(QWidget* parent, const std::string& folder) {
+  auto outcome = std::make_shared<ReadOutcome>();
+  std::unique_ptr<QThread> worker(QThread::create([outcome, folder] {
+    try {
+      outcome->data = ReadDosFolder(folder, 0, &outcome->progress);
+    } catch (...) {
+      outcome->error = std::current_exception();
+    }
+  }));
+  auto box = ProgressBox(parent, "Reading and checking the DOS files...");
+  QEventLoop loop;
+  QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  QObject::connect(box.get(), &QProgressDialog::canceled, &loop, [outcome, b = box.get()] {
+    outcome->progress.stop = true;
+    b->setLabelText("Cancelling...");
+  });
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &loop, [outcome, b = box.get()] {
+    if (b->wasCanceled()) {
+      outcome->progress.stop = true;
+      return;
+    }
+    std::uint64_t total = outcome->progress.total, done = outcome->progress.done;
+    if (total > 0) b->setValue(int(std::min<std::uint64_t>(1000, done * 1000 / total)));
+  });
+  tick.start(100);
+  worker->start();
+  loop.exec();
+  worker->wait();
+  return outcome;
+}
 
 bool HasFileNoCase(const QString& folder, const QString& name) {
   return !FindFileNoCase(folder.toStdString(), name.toStdString()).empty();
@@ -365,22 +442,28 @@ void Import::ImportDOS() {
       QApplication::setOverrideCursor(Qt::WaitCursor);
       busy = true;
       // 4. Every file is read and checked before anything is written.
-      DosData data;
-      try {
-        data = ReadDosFolder(strImportDir);
-      } catch (const dbase::FormatError& f) {
-        refused = true;
-        QApplication::restoreOverrideCursor();
-        busy = false;
-        MsgBox(f.description() + "\n\nNothing was imported.", Buttons::OK, Icon::Exclamation, "Import");
+      std::shared_ptr<ReadOutcome> read = ReadOffTheWindow(this, strImportDir);
+      if (read->error) {
+        try {
+          std::rethrow_exception(read->error);
+        } catch (const ReadCancelled&) {
+          cancelled = true;
+          refused = false;
+        } catch (const dbase::FormatError& f) {
+          refused = true;
+          QApplication::restoreOverrideCursor();
+          busy = false;
+          MsgBox(f.description() + "\n\nNothing was imported.", Buttons::OK, Icon::Exclamation, "Import");
+        }
       }
       // 5. and 6.
-      if (!refused) {
+      if (!refused && !cancelled) {
         if (!db::dbMain) throw Failure(db::engine::kObjectInvalid, "Object invalid or no longer set.");
-        WindowEvents events;
-        result = vlx::import::ImportDOS(*db::dbMain, data, ImportOptions{chkImportThisYear->isChecked(),
-                                                                          optImport[1]->isChecked(),
-                                                                          chkImportNextYear->isChecked()},
+        auto box = ProgressBox(this, "Converting...");
+        WindowEvents events(box.get());
+        result = vlx::import::ImportDOS(*db::dbMain, read->data, ImportOptions{chkImportThisYear->isChecked(),
+                                                                               optImport[1]->isChecked(),
+                                                                               chkImportNextYear->isChecked()},
                                         events);
         cancelled = result.cancelled;
       }
@@ -403,6 +486,10 @@ void Import::ImportDOS() {
         text += "\n\n" + std::to_string(result.shortened) +
                 (result.shortened == 1 ? " text was" : " texts were") +
                 " longer than its field and shortened to fit.";
+      if (result.controls > 0)
+        text += "\n\n" + std::to_string(result.controls) +
+                (result.controls == 1 ? " text held" : " texts held") +
+                " control characters (such as tabs or line breaks); each was replaced by a blank.";
       if (result.leftOut > 0)
         text += "\n\n" + std::to_string(result.leftOut) +
                 (result.leftOut == 1 ? " company was" : " companies were") +

@@ -268,9 +268,15 @@ int Companies(const std::string& databasePath, std::ostream& out, std::ostream& 
   std::ostringstream text;
   try {
     auto db = exporting::OpenForReading(databasePath);
+    // One line per company whatever the texts hold (another program may have stored a tab, a
+    // line break or a terminal escape in a name): each such character shows as a blank.
+    auto cell = [](std::string s) {
+      ReplaceControlChars(s);
+      return s;
+    };
     for (const CompanyInfo& c : ListCompanies(*db, std::nullopt))
-      text << c.number << '\t' << c.fileNumber << '\t' << c.name << '\t' << c.prov << '\t' << c.employees
-           << '\n';
+      text << c.number << '\t' << cell(c.fileNumber) << '\t' << cell(c.name) << '\t' << cell(c.prov)
+           << '\t' << c.employees << '\n';
   } catch (const std::exception& e) {
     failures.Report(ToFailure(e), "", "");
   }

@@ -1,6 +1,11 @@
 // The dBASE III reader against files written by shapelib, and against damaged headers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +75,7 @@ TEST(DbaseReader, ReadsWhatShapelibWrote) {
   EXPECT_EQ(t.RecordNumber(), 3u);
   EXPECT_EQ(t.Get(0).text, "François Côté");
   EXPECT_EQ(t.Get(1).text, "-0.25");
-  EXPECT_TRUE(t.Get(2).IsNull()) << "shapelib writes a missing number as asterisks";
+  EXPECT_TRUE(t.Get(2).IsNull()) << "a missing number is blank";
   EXPECT_TRUE(t.Get(4).IsNull());
   EXPECT_FALSE(t.Get(5).logical);
   EXPECT_EQ(t.Get(5).kind, Value::Kind::Logical);
@@ -120,6 +125,11 @@ void PutU16(std::string& b, std::size_t at, std::uint16_t v) {
   b[at + 1] = char(v >> 8);
 }
 
+// The records of a good file followed by exactly one end-of-file byte.
+void EndMark(std::string& b) {
+  if (b.empty() || b.back() != '\x1a') b += '\x1a';
+}
+
 const Damage kDamages[] = {
     {"Version", [](std::string& b) { b[0] = 0x30; }, "version"},
     {"TooShort", [](std::string& b) { b.resize(20); }, "too short"},
@@ -136,6 +146,11 @@ const Damage kDamages[] = {
     {"DateWidth", [](std::string& b) { b[32 + 32 * 4 + 16] = 6; }, "8 characters"},
     {"DecimalsWiderThanNumber", [](std::string& b) { b[32 + 32 * 1 + 17] = 9; }, "decimals"},
     {"TruncatedRecords", [](std::string& b) { b.resize(b.size() - 30); }, "promises"},
+    // A count below the records the file holds would drop the last ones without a word.
+    {"RecordCountBelowFile", [](std::string& b) { PutU32(b, 4, 2); }, "disagrees"},
+    {"RecordCountZero", [](std::string& b) { PutU32(b, 4, 0); }, "disagrees"},
+    {"BytesAfterEndMark", [](std::string& b) { b += "xyz"; }, "disagrees"},
+    {"TwoEndMarks", [](std::string& b) { EndMark(b); b += '\x1a'; }, "disagrees"},
 };
 
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
@@ -186,6 +201,9 @@ TEST(DbaseReader, BadValuesNameRecordAndField) {
       {"Date", {"DAY", 'D', 8, 0}, "19991345", "not a date"},
       {"DateLetters", {"DAY", 'D', 8, 0}, "1999AB01", "not a date"},
       {"Logical", {"OK", 'L', 1, 0}, "X", "not a logical"},
+      // dBASE's mark of a number too wide for its field: the value is lost, never 0.
+      {"Overflow", {"AMT", 'N', 6, 2}, "******", "dBASE overflow"},
+      {"OverflowBlankPadded", {"AMT", 'N', 6, 0}, "  ****", "dBASE overflow"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -212,7 +230,7 @@ TEST(DbaseReader, NumbersAsDosProgramsWroteThem) {
     double number;
     std::string text;
   } cases[] = {{"    12", 12, "12"}, {"  -.50", -0.5, "-.50"}, {"12.   ", 12, "12."},
-               {"  +7.5", 7.5, "7.5"}, {"  -0.0", 0, "-0.0"}, {"******", 0, ""}};
+               {"  +7.5", 7.5, "7.5"}, {"  -0.0", 0, "-0.0"}};
   for (const Case& c : cases) {
     TempDir dir;
     std::string path = dir.File("N.DBF");
@@ -257,6 +275,98 @@ TEST(DbaseReader, MissingFileIsAFormatErrorNamingIt) {
     FAIL();
   } catch (const FormatError& e) {
     EXPECT_NE(e.description().find("VX_CO.DBF"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vlx::dbase
+
+namespace vlx::dbase {
+namespace {
+
+TEST(DbaseReader, EndOfFileByteIsOptional) {
+  TempDir dir;
+  std::string bytes = test::ReadBytes(SampleFile(dir));
+  while (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  for (bool mark : {false, true}) {
+    std::string b = bytes + (mark ? "\x1a" : "");
+    test::WriteBytes(dir.File("END.DBF"), b);
+    Table t = Table::Open(dir.File("END.DBF"));
+    int live = 0;
+    while (t.Next()) ++live;
+    EXPECT_EQ(live, 3) << (mark ? "with" : "without") << " the end mark";
+    Table m = Table::FromMemory(b, "END.DBF");
+    EXPECT_EQ(m.RecordCount(), 4u);
+  }
+}
+
+// Padding blanks and NULs go; a NUL or other control byte inside the text stays, for the
+// caller to deal with (the import replaces it and says so).
+TEST(DbaseReader, ControlBytesInsideTextAreKeptPaddingIsNot) {
+  TempDir dir;
+  std::string path = dir.File("C.DBF");
+  // shapelib stops a value at a NUL: '~' stands for it and is put in afterwards.
+  test::WriteDbf(path, {{"NAME", 'C', 10, 0}},
+                 {{{test::Raw{"AB~CD~~~~~"}}}, {{test::Raw{"E\tF\x1b[2J "}}}});
+  std::string bytes = test::ReadBytes(path);
+  std::replace(bytes.begin(), bytes.end(), '~', '\0');
+  test::WriteBytes(path, bytes);
+  Table t = Table::Open(path);
+  ASSERT_TRUE(t.Next());
+  EXPECT_EQ(t.Get(0).text, std::string("AB\0CD", 5));
+  ASSERT_TRUE(t.Next());
+  EXPECT_EQ(t.Get(0).text, "E\tF\x1b[2J");
+}
+
+TEST(DbaseReader, SeekGoesToALiveRecordByIndex) {
+  TempDir dir;
+  Table t = Table::Open(SampleFile(dir));
+  t.Seek(2);
+  EXPECT_EQ(t.RecordNumber(), 3u);
+  EXPECT_EQ(t.Get(0).text, "François Côté");
+  t.Seek(0);
+  EXPECT_EQ(t.Get(0).text, "Émond");
+  ASSERT_TRUE(t.Next());
+  EXPECT_EQ(t.RecordNumber(), 3u) << "Next goes on after the record sought, past the deleted one";
+  EXPECT_THROW(t.Seek(1), FormatError) << "deleted";
+  EXPECT_THROW(t.Seek(4), FormatError) << "past the end";
+}
+
+// Runs `body` in a child process that must finish within a few seconds: a reader that blocks
+// fails the test instead of hanging it.
+void FinishesInTime(const std::function<void()>& body) {
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(5);
+    body();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the reader blocked (killed by signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed";
+}
+
+TEST(DbaseReader, OnlyRegularFilesAreOpened) {
+  TempDir dir;
+  std::string fifo = dir.File("VX_CO.DBF");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string folder = dir.File("VX_EMP.DBF");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+    FinishesInTime([&] {
+      try {
+        Table::Open(path);
+      } catch (const FormatError& e) {
+        std::string name = path.substr(path.rfind('/') + 1);
+        bool ok = e.description().find(name) != std::string::npos &&
+                  e.description().find("not a regular file") != std::string::npos;
+        if (!ok) std::fprintf(stderr, "message: %s\n", e.description().c_str());
+        ::_exit(ok ? 0 : 1);
+      }
+      ::_exit(2);  // accepted
+    });
   }
 }
 

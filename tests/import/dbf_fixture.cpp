@@ -24,44 +24,75 @@ std::string Encode(const std::string& utf8, int codePage) {
   return out;
 }
 
-void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
-              const std::vector<DbfRow>& rows, int languageDriver, int codePage) {
+DbfWriter::DbfWriter(const std::string& path, const std::vector<DbfField>& fields, int languageDriver,
+                     int codePage)
+    : path_(path), fields_(fields), codePage_(codePage) {
   std::string ldid = "LDID/" + std::to_string(languageDriver);
   DBFHandle h = DBFCreateEx(path.c_str(), ldid.c_str());
   if (!h) throw std::runtime_error("cannot create " + path);
+  handle_ = h;
   for (const auto& f : fields)
     if (DBFAddNativeFieldType(h, f.name.c_str(), f.type, f.width, f.decimals) < 0)
       throw std::runtime_error("cannot add field " + f.name);
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    int row = int(r);
-    for (std::size_t c = 0; c < fields.size(); ++c) {
-      const Cell& cell = c < rows[r].cells.size() ? rows[r].cells[c] : Cell{};
-      int col = int(c);
-      if (std::holds_alternative<std::monostate>(cell)) {
-        DBFWriteNULLAttribute(h, row, col);
-      } else if (auto* d = std::get_if<double>(&cell)) {
-        DBFWriteDoubleAttribute(h, row, col, *d);
-      } else if (auto* raw = std::get_if<Raw>(&cell)) {
-        std::string b = raw->bytes;
-        b.resize(std::size_t(fields[c].width), ' ');
-        DBFWriteAttributeDirectly(h, row, col, b.data());
-      } else {
-        const std::string& s = std::get<std::string>(cell);
-        if (fields[c].type == 'L') DBFWriteLogicalAttribute(h, row, col, s.empty() ? '?' : s[0]);
-        else if (fields[c].type == 'D') {
-          std::string b = s;
-          DBFWriteAttributeDirectly(h, row, col, b.data());
-        }
-        else DBFWriteStringAttribute(h, row, col, Encode(s, codePage).c_str());
-      }
-    }
-    if (rows[r].deleted) DBFMarkRecordDeleted(h, row, 1);
+}
+
+DbfWriter::~DbfWriter() {
+  try {
+    Close();
+  } catch (...) {
   }
-  DBFClose(h);
+}
+
+void DbfWriter::Add(const DbfRow& r) {
+  auto h = static_cast<DBFHandle>(handle_);
+  const std::vector<DbfField>& fields = fields_;
+  int row = rows_++;
+  for (std::size_t c = 0; c < fields.size(); ++c) {
+    const Cell& cell = c < r.cells.size() ? r.cells[c] : Cell{};
+    int col = int(c);
+    if (std::holds_alternative<std::monostate>(cell)) {
+      if (fields[c].type == 'N' || fields[c].type == 'F') {
+        // dBASE leaves a missing number blank (shapelib would write asterisks, which dBASE
+        // writes only for a number too wide for its field).
+        std::string blank(std::size_t(fields[c].width), ' ');
+        DBFWriteAttributeDirectly(h, row, col, blank.data());
+      } else {
+        DBFWriteNULLAttribute(h, row, col);
+      }
+    } else if (auto* d = std::get_if<double>(&cell)) {
+      DBFWriteDoubleAttribute(h, row, col, *d);
+    } else if (auto* raw = std::get_if<Raw>(&cell)) {
+      std::string b = raw->bytes;
+      b.resize(std::size_t(fields[c].width), ' ');
+      DBFWriteAttributeDirectly(h, row, col, b.data());
+    } else {
+      const std::string& s = std::get<std::string>(cell);
+      if (fields[c].type == 'L') DBFWriteLogicalAttribute(h, row, col, s.empty() ? '?' : s[0]);
+      else if (fields[c].type == 'D') {
+        std::string b = s;
+        DBFWriteAttributeDirectly(h, row, col, b.data());
+      }
+      else DBFWriteStringAttribute(h, row, col, Encode(s, codePage_).c_str());
+    }
+  }
+  if (r.deleted) DBFMarkRecordDeleted(h, row, 1);
+}
+
+void DbfWriter::Close() {
+  if (!handle_) return;
+  DBFClose(static_cast<DBFHandle>(handle_));
+  handle_ = nullptr;
   // shapelib names the file <base>.dbf; the tests choose the exact name (DOS disks: upper case).
-  std::string written = path.substr(0, path.rfind('.')) + ".dbf";
-  if (written != path && std::rename(written.c_str(), path.c_str()) != 0)
+  std::string written = path_.substr(0, path_.rfind('.')) + ".dbf";
+  if (written != path_ && std::rename(written.c_str(), path_.c_str()) != 0)
     throw std::runtime_error("cannot rename " + written);
+}
+
+void WriteDbf(const std::string& path, const std::vector<DbfField>& fields,
+              const std::vector<DbfRow>& rows, int languageDriver, int codePage) {
+  DbfWriter w(path, fields, languageDriver, codePage);
+  for (const DbfRow& r : rows) w.Add(r);
+  w.Close();
 }
 
 }  // namespace vlx::test

@@ -1,6 +1,7 @@
 #include "dos_fixture.h"
 
 #include <cctype>
+#include <functional>
 
 namespace vlx::test {
 
@@ -106,32 +107,56 @@ DosFiles SampleDosFiles() {
   return f;
 }
 
-DosFiles GeneratedDosFiles(int companies, int employees, int vehicles) {
-  DosFiles f;
+namespace {
+
+// The generated rows, handed to `add` with the file they belong to, in file order.
+enum GenFile { kCo, kCm, kEmp, kPl, kCar, kAn };
+void Generate(int companies, int employees, int vehicles,
+              const std::function<void(GenFile, DbfRow&&)>& add) {
   int empNo = 0;
   for (int c = 1; c <= companies; ++c) {
     std::string name = "Company " + std::to_string(c);
-    f.co.push_back({{double(c), S("F"), Cell(name), S("Paie"), S("1 rue Principale"), S(""),
-                     S("Montréal"), S("H2X 1Y4"), S("G"), S("N"), 26.0, S("")}});
-    f.cm.push_back({{double(c), S("1999"), 25000.0}});
-    f.cm.push_back({{double(c), S("2000"), 26000.0}});
+    add(kCo, {{double(c), S("F"), Cell(name), S("Paie"), S("1 rue Principale"), S(""),
+               S("Montréal"), S("H2X 1Y4"), S("G"), S("N"), 26.0, S("")}});
+    add(kCm, {{double(c), S("1999"), 25000.0}});
+    add(kCm, {{double(c), S("2000"), 26000.0}});
     for (int e = 0; e < employees; ++e) {
       ++empNo;
-      f.emp.push_back({{double(empNo), double(c), Cell("Employé " + std::to_string(empNo)),
-                        S("E"), S("G"), S("N"), 26.0}});
-      f.pl.push_back({{double(empNo), S("1999"), 20.0, 1500.0, 1600.0}});
-      f.pl.push_back({{double(empNo), S("2000"), 5.0, 300.0, 310.0}});
+      add(kEmp, {{double(empNo), double(c), Cell("Employé " + std::to_string(empNo)), S("E"),
+                  S("G"), S("N"), 26.0}});
+      add(kPl, {{double(empNo), S("1999"), 20.0, 1500.0, 1600.0}});
+      add(kPl, {{double(empNo), S("2000"), 5.0, 300.0, 310.0}});
       for (int v = 1; v <= vehicles; ++v) {
-        f.car.push_back({{double(v), double(empNo), S("Véhicule"), S("SN"), S("990301"), S(""),
-                          S(v % 2 ? "A" : "L"), 25000.0, S("M"), 2000.0, 1750.0}});
-        f.an.push_back({{double(empNo), double(v), S("1999"), S("R"), 306.0, 24000.0, 6000.0,
-                         100.0, 200.0, 3000.0}});
-        f.an.push_back({{double(empNo), double(v), S("2000"), S("P"), 366.0, 25000.0, 7000.0,
-                         0.0, 0.0, 0.0}});
+        add(kCar, {{double(v), double(empNo), S("Véhicule"), S("SN"), S("990301"), S(""),
+                    S(v % 2 ? "A" : "L"), 25000.0, S("M"), 2000.0, 1750.0}});
+        add(kAn, {{double(empNo), double(v), S("1999"), S("R"), 306.0, 24000.0, 6000.0, 100.0,
+                   200.0, 3000.0}});
+        add(kAn, {{double(empNo), double(v), S("2000"), S("P"), 366.0, 25000.0, 7000.0, 0.0,
+                   0.0, 0.0}});
       }
     }
   }
+}
+
+}  // namespace
+
+DosFiles GeneratedDosFiles(int companies, int employees, int vehicles) {
+  DosFiles f;
+  std::vector<DbfRow>* lists[] = {&f.co, &f.cm, &f.emp, &f.pl, &f.car, &f.an};
+  Generate(companies, employees, vehicles, [&](GenFile file, DbfRow&& row) {
+    lists[file]->push_back(std::move(row));
+  });
   return f;
+}
+
+void WriteGeneratedDosFolder(const std::string& folder, int companies, int employees, int vehicles) {
+  DbfWriter co(folder + "/VX_CO.DBF", kCoFields), cm(folder + "/VX_CM.DBF", kCmFields),
+      emp(folder + "/VX_EMP.DBF", kEmpFields), pl(folder + "/VX_PL.DBF", kPlFields),
+      car(folder + "/VX_CAR.DBF", kCarFields), an(folder + "/VX_AN.DBF", kAnFields);
+  DbfWriter* writers[] = {&co, &cm, &emp, &pl, &car, &an};
+  Generate(companies, employees, vehicles,
+           [&](GenFile file, DbfRow&& row) { writers[file]->Add(row); });
+  for (DbfWriter* w : writers) w->Close();
 }
 
 }  // namespace vlx::test

@@ -29,5 +29,7 @@ DosFiles SampleDosFiles();
 // Many companies for the benchmark and the interruption test: `companies` companies, each with
 // `employees` employees of `vehicles` vehicles, each vehicle with 1999 and 2000 details.
 DosFiles GeneratedDosFiles(int companies, int employees, int vehicles);
+// The same files written row by row, without holding them in memory.
+void WriteGeneratedDosFolder(const std::string& folder, int companies, int employees, int vehicles);
 
 }  // namespace vlx::test

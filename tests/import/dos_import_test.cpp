@@ -1,6 +1,9 @@
 // The conversion of the DOS records: every mapping, the options, the dates, the failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "common/functions.h"
 #include "import_fixture.h"
 
@@ -155,14 +158,14 @@ TEST_F(ImportFixture, ADamagedFileIsRefusedBeforeAnythingIsWritten) {
 
 // A stop at the error prompt leaves whole companies only.
 TEST_F(ImportFixture, NoAtTheErrorPromptRollsBackTheCompanyBeingConverted) {
-  DosFiles f = SampleDosFiles();
-  f.co[1].cells[10] = 99999.0;  // pay periods beyond a 16-bit field
+  FailInsertsWhere("Company", "Name1 = 'Maple Motors'");
   events.answer = false;
-  ImportResult r = Import(f);
+  ImportResult r = Import(SampleDosFiles());
   EXPECT_TRUE(r.cancelled);
   ASSERT_EQ(events.events.size(), 1u);
   EXPECT_EQ(events.events[0].title, kStepFailureTitle);
-  EXPECT_EQ(events.events[0].number, 3349);
+  EXPECT_NE(events.events[0].description.find("integer overflow"), std::string::npos)
+      << events.events[0].description;
   EXPECT_EQ(Rows("SELECT Name1 FROM Company"), (Table{{"Émond Transport Ltée"}}));
   EXPECT_EQ(One("SELECT COUNT(*) FROM Employee"), "2");
   EXPECT_EQ(r.companies, 1);
@@ -170,13 +173,17 @@ TEST_F(ImportFixture, NoAtTheErrorPromptRollsBackTheCompanyBeingConverted) {
 }
 
 TEST_F(ImportFixture, YesAtTheErrorPromptGoesOnWithTheNextStep) {
-  DosFiles f = SampleDosFiles();
-  f.co[1].cells[10] = 99999.0;
-  ImportResult r = Import(f);
+  FailInsertsWhere("Company", "Name1 = 'Maple Motors'");
+  ImportResult r = Import(SampleDosFiles());
   EXPECT_FALSE(r.cancelled);
-  EXPECT_EQ(r.companies, 3);
-  EXPECT_EQ(Rows("SELECT PayPeriods, City FROM Company WHERE Name1 = 'Maple Motors'"),
-            (Table{{"0", "Toronto"}}));
+  ASSERT_EQ(events.events.size(), 1u);
+  // The company that could not be added is left out and counted; the next one goes in.
+  EXPECT_EQ(r.companies, 2);
+  EXPECT_EQ(r.leftOut, 1);
+  EXPECT_EQ(Rows("SELECT Name1 FROM Company ORDER BY CompanyNumber"),
+            (Table{{"Émond Transport Ltée"}, {"Prairie Leasing"}}));
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Employee WHERE FileNumber = 'E-12'"), "0")
+      << "nothing of the company left out";
   EXPECT_EQ(StepFailureText(Failure(3349, "Numeric field overflow.")),
             "The following error has occured: \n\nNumeric field overflow. (3349)\n\nYou may ignore "
             "the error and continue the import by clicking 'YES', or stop the import by clicking "
@@ -184,22 +191,19 @@ TEST_F(ImportFixture, YesAtTheErrorPromptGoesOnWithTheNextStep) {
 }
 
 TEST_F(ImportFixture, AVehicleFailureSkipsTheRestOfThatEmployeesVehicles) {
-  DosFiles f = SampleDosFiles();
-  f.car[0].cells[7] = 1e17;  // beyond the range of an amount
-  ImportResult r = Import(f);
+  FailInsertsWhere("Vehicle", "Description = 'Ford Taurus'");
+  ImportResult r = Import(SampleDosFiles());
   ASSERT_EQ(events.events.size(), 1u);
   EXPECT_EQ(events.events[0].title, "Import.ImportVehicle");
-  EXPECT_EQ(events.events[0].number, 3349);
   EXPECT_EQ(r.vehicles, 2) << "the van after the failing car is skipped; other employees go on";
   EXPECT_EQ(Rows("SELECT Description FROM Vehicle ORDER BY VehicleNumber"),
             (Table{{"Dodge Caravan"}, {"Honda Civic"}}));
 }
 
 TEST_F(ImportFixture, OnTheCommandLineAnEmployeeFailureDropsTheWholeCompany) {
-  DosFiles f = SampleDosFiles();
-  f.emp[1].cells[6] = 99999.0;  // the second employee of the first company
+  FailInsertsWhere("Employee", "FileNumber = 'E-11'");  // the first company's second employee
   events.answer = false;
-  ImportResult r = Import(f);
+  ImportResult r = Import(SampleDosFiles());
   EXPECT_TRUE(r.cancelled);
   ASSERT_EQ(events.events.size(), 1u);
   EXPECT_EQ(events.events[0].title, "Import.ImportEmployee");
@@ -289,6 +293,121 @@ TEST_F(ImportFixture, ALockedDatabaseLeavesCompaniesOutAndCountsThem) {
   EXPECT_EQ(again.companies, 3) << "nothing was half written";
   EXPECT_EQ(again.leftOut, 0);
   db::SetBusyTimeout(5000);
+}
+
+}  // namespace
+}  // namespace vlx::import::test
+
+namespace vlx::import::test {
+namespace {
+
+// A value the database field cannot hold, or holds but the program would read as another
+// (an amount or a distance beyond what the windows accept), is refused before anything is
+// written, naming the file, the record and the field.
+struct RangeCase {
+  const char* name;
+  std::function<void(DosFiles&)> change;
+  const char* says;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+
+class ValueOutOfRange : public ImportFixture, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(ValueOutOfRange, IsRefusedBeforeAnythingIsWritten) {
+  DosFiles f = SampleDosFiles();
+  GetParam().change(f);
+  vlx::test::WriteDosFolder(dos.path(), f);
+  try {
+    ImportFolder({true, false, true});
+    FAIL() << "accepted";
+  } catch (const dbase::FormatError& e) {
+    EXPECT_NE(e.description().find(GetParam().says), std::string::npos) << e.description();
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "0");
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Vehicle"), "0");
+}
+
+const RangeCase kRangeCases[] = {
+    {"CostBeyondTheProgramsAmounts",
+     [](DosFiles& f) { f.car[0].cells[7] = vlx::test::Raw{"500000000000000.00"}; },
+     "VX_CAR.DBF: record 1, field CAR_COST: \"500000000000000.00\" does not fit the vehicle's Cost "
+     "(amounts from -999,999,999.99 to 999,999,999.99)"},
+    {"CostBeyondTheCurrencyField", [](DosFiles& f) { f.car[3].cells[7] = 1e17; },
+     "VX_CAR.DBF: record 4, field CAR_COST"},
+    {"NegativeAmount", [](DosFiles& f) { f.car[1].cells[7] = vlx::test::Raw{"-1000000000.00"}; },
+     "VX_CAR.DBF: record 2, field CAR_COST"},
+    {"PayPeriodsBeyond16Bits", [](DosFiles& f) { f.co[1].cells[10] = 99999.0; },
+     "VX_CO.DBF: record 2, field CO_PAIE: \"99999\" does not fit the company's PayPeriods "
+     "(whole numbers from -32,768 to 32,767)"},
+    {"EmployeePayPeriods", [](DosFiles& f) { f.emp[1].cells[6] = 32768.0; },
+     "VX_EMP.DBF: record 2, field EMP_PAIE"},
+    {"PayPeriodsToDate", [](DosFiles& f) { f.pl[3].cells[2] = vlx::test::Raw{"***"}; },
+     "VX_PL.DBF: record 4, field PL_DATE: \"***\" is a number that did not fit its field"},
+    {"AmountOverflowedInDbase", [](DosFiles& f) { f.cm[0].cells[2] = vlx::test::Raw{"**********"}; },
+     "VX_CM.DBF: record 1, field cm_cost"},
+    {"Kilometres", [](DosFiles& f) { f.an[2].cells[5] = 1000000.0; },
+     "VX_AN.DBF: record 3, field AN_KMT: \"1000000\" does not fit the vehicle's TotalKmCur "
+     "(kilometres from 0 to 999,999)"},
+    {"NegativeKilometres", [](DosFiles& f) { f.an[0].cells[6] = -5.0; }, "record 1, field AN_KMP"},
+    {"DaysBeyond16Bits", [](DosFiles& f) { f.an[1].cells[4] = 40000.0; }, "record 2, field AN_D_AV"},
+    // Even a record no company reaches: every record of every file is checked.
+    {"OrphanEmployee", [](DosFiles& f) { f.emp[3].cells[6] = 99999.0; }, "VX_EMP.DBF: record 4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Import, ValueOutOfRange, ::testing::ValuesIn(kRangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ImportFixture, AmountsAtTheLimitsGoIn) {
+  DosFiles f = SampleDosFiles();
+  f.car[0].cells[7] = vlx::test::Raw{"999999999.99"};
+  f.car[1].cells[7] = vlx::test::Raw{"-999999999.99"};
+  f.an[0].cells[5] = 999999.0;
+  f.co[0].cells[10] = 32767.0;
+  ImportResult r = Import(f, {true, false, true});
+  EXPECT_EQ(r.vehicles, 4);
+  EXPECT_EQ(Rows("SELECT Cost, TotalKmCur FROM Vehicle ORDER BY VehicleNumber LIMIT 2"),
+            (Table{{"9999999999900", "999999"}, {"-9999999999900", "1000"}}));
+  EXPECT_EQ(One("SELECT PayPeriods FROM Company WHERE FileNumber = 'F-001'"), "32767");
+}
+
+// A header that counts fewer records than the file holds would lose the last ones silently.
+TEST_F(ImportFixture, ARecordCountBelowTheFileIsRefused) {
+  vlx::test::WriteDosFolder(dos.path(), SampleDosFiles());
+  std::string bytes = vlx::test::ReadBytes(dos.File("VX_CAR.DBF"));
+  bytes[4] = 3;  // four records in the file
+  vlx::test::WriteBytes(dos.File("VX_CAR.DBF"), bytes);
+  try {
+    ImportFolder();
+    FAIL() << "accepted";
+  } catch (const dbase::FormatError& e) {
+    EXPECT_NE(e.description().find("VX_CAR.DBF: the header counts 3 records"), std::string::npos)
+        << e.description();
+    EXPECT_NE(e.description().find("disagrees with the file size"), std::string::npos);
+  }
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "0");
+}
+
+// Control characters (a NUL, tabs, line breaks, terminal escapes) in names become blanks; the
+// summary counts the texts so changed.
+TEST_F(ImportFixture, ControlCharactersInTextsBecomeBlanksAndAreCounted) {
+  DosFiles f = SampleDosFiles();
+  f.co[1].cells[2] = std::string("Maple\tMotors\r\n");
+  f.emp[2].cells[2] = std::string("Claire\x1b[31mTremblay");
+  f.car[0].cells[2] = std::string("Ford~Taurus");  // '~' becomes a NUL below
+  vlx::test::WriteDosFolder(dos.path(), f);
+  std::string bytes = vlx::test::ReadBytes(dos.File("VX_CAR.DBF"));
+  std::replace(bytes.begin(), bytes.end(), '~', '\0');
+  vlx::test::WriteBytes(dos.File("VX_CAR.DBF"), bytes);
+  ImportResult r = ImportFolder();
+  EXPECT_EQ(r.controls, 3);
+  EXPECT_EQ(r.shortened, 1) << "counted apart";
+  EXPECT_EQ(Rows("SELECT Name1 FROM Company ORDER BY CompanyNumber"),
+            (Table{{"Émond Transport Ltée"}, {"Maple Motors"}, {"Prairie Leasing"}}));
+  EXPECT_EQ(One("SELECT Name FROM Employee WHERE FileNumber = 'E-12'"), "Claire [31mTremblay");
+  EXPECT_EQ(One("SELECT Description FROM Vehicle WHERE SerialNumber = 'SN-1'"), "Ford Taurus")
+      << "the whole text, not cut at the NUL";
+  EXPECT_EQ(One("SELECT COUNT(*) FROM Company WHERE Name1 GLOB '*[' || char(1) || '-' || char(31) || ']*'"), "0");
 }
 
 }  // namespace

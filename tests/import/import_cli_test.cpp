@@ -1,6 +1,14 @@
 // "veltrix import": arguments, refusals, the summary and the exit status.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "import/import_cli.h"
@@ -64,7 +72,8 @@ TEST_F(CliFixture, ImportsAndSummarises) {
   vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
   EXPECT_EQ(Run({dos.path() + "/", "--1999", "planning", "--2000"}), 0) << err.str();
   EXPECT_EQ(out.str(),
-            "Companies added: 3\nEmployees added: 4\nVehicles added: 4\nTexts shortened: 1\n");
+            "Companies added: 3\nEmployees added: 4\nVehicles added: 4\nTexts shortened: 1\n"
+            "Texts with control characters replaced by blanks: 0\n");
   EXPECT_EQ(err.str(), "veltrix import: Import complete.\n");
   EXPECT_EQ(One("SELECT DaysAvailableCur FROM Vehicle WHERE Description = 'Ford Taurus'"), "200");
   EXPECT_EQ(One("SELECT PayPeriodsToDatePlan FROM Employee WHERE FileNumber = 'E-10'"), "5");
@@ -77,15 +86,51 @@ TEST_F(CliFixture, NoYearOptionTakesNoDetails) {
 }
 
 TEST_F(CliFixture, AFailureStopsAndKeepsNothingOfTheFailingCompany) {
-  vlx::test::DosFiles f = vlx::test::SampleDosFiles();
-  f.car[3].cells[7] = 1e17;  // the vehicle of the second company's employee
-  vlx::test::WriteDosFolder(dos.path(), f);
+  FailInsertsWhere("Vehicle", "Description = 'Honda Civic'");  // the second company's vehicle
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
   EXPECT_EQ(Run({dos.path()}), 1);
-  EXPECT_EQ(out.str(), "Companies added: 1\nEmployees added: 2\nVehicles added: 3\nTexts shortened: 1\n");
-  EXPECT_NE(err.str().find("Import.ImportVehicle: Numeric field overflow in field 'Cost'. (3349)"),
-            std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "Companies added: 1\nEmployees added: 2\nVehicles added: 3\nTexts shortened: 1\n"
+                       "Texts with control characters replaced by blanks: 0\n");
+  EXPECT_NE(err.str().find("Import.ImportVehicle: integer overflow"), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("Import cancelled"), std::string::npos) << err.str();
   EXPECT_EQ(Rows("SELECT Name1 FROM Company"), (std::vector<std::vector<std::string>>{{"Émond Transport Ltée"}}));
+}
+
+// A pipe, a device or a folder under a DOS file's name is refused at once, naming it; the
+// import runs in a child process with an alarm so that a reader that blocks fails the test.
+TEST_F(CliFixture, APipeOrFolderNamedLikeADosFileIsRefusedWithoutWaiting) {
+  struct Case {
+    const char* file;
+    std::function<int(const std::string&)> make;
+  } cases[] = {
+      {"VX_AN.DBF", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600); }},
+      {"VX_CO.DBF", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600); }},
+      {"VX_EMP.DBF", [](const std::string& p) { return ::mkdir(p.c_str(), 0700); }},
+      {"VX_CAR.DBF", [](const std::string& p) { return ::symlink("/dev/zero", p.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    vlx::test::DosFiles files = vlx::test::SampleDosFiles();
+    vlx::test::WriteDosFolder(dos.path(), files);
+    std::string path = dos.File(c.file);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(c.make(path), 0) << c.file;
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(10);
+      int rc = Run({dos.path()});
+      bool named = err.str().find(std::string(c.file) + ": is not a regular file") != std::string::npos &&
+                   err.str().find("Nothing was imported.") != std::string::npos;
+      if (!named) std::fprintf(stderr, "%s", err.str().c_str());
+      ::_exit(rc == 1 && named ? 0 : 10 + rc);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << c.file << ": the import blocked (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.file;
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "0");
+    std::filesystem::remove_all(path);
+  }
 }
 
 TEST_F(CliFixture, CreatesTheDatabaseWhenMissing) {

@@ -53,6 +53,13 @@ struct ImportFixture : ::testing::Test {
     db::test::RawDb raw(DbPath());
     return raw.Rows(sql);
   }
+  // Inserts into `table` of a record matching `condition` fail from now on, as a file whose
+  // index another program added can make them fail: the index's expression overflows.
+  void FailInsertsWhere(const std::string& table, const std::string& condition) {
+    db::test::RawDb raw(DbPath());
+    raw.Exec("CREATE INDEX FailingFor" + table + " ON " + table + " ((CASE WHEN " + condition +
+             " THEN abs(-9223372036854775807 - 1) ELSE 0 END))");
+  }
   std::string One(const std::string& sql) {
     db::test::RawDb raw(DbPath());
     return raw.One(sql);

@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 
 #include "database/shared_state.h"
@@ -274,9 +276,10 @@ TEST_F(ImportWindowTest, ADamagedFileIsRefusedAndNothingWritten) {
 TEST_F(ImportWindowTest, NoAtTheErrorPromptKeepsWholeCompaniesOnly) {
   Import* w = Open();
   QString folder = Folder("dos", {});
-  vlx::test::DosFiles files = vlx::test::SampleDosFiles();
-  files.co[1].cells[10] = 99999.0;
-  vlx::test::WriteDosFolder(folder.toStdString(), files);
+  // The second company cannot be added: an index another program put on the table fails for it.
+  db::dbMain->Conn().Exec("CREATE INDEX Failing ON Company ((CASE WHEN Name1 = 'Maple Motors' "
+                          "THEN abs(-9223372036854775807 - 1) ELSE 0 END))");
+  vlx::test::WriteDosFolder(folder.toStdString(), vlx::test::SampleDosFiles());
   w->SetDirPath(folder);
   prompter.Answer(Answer::Yes);
   prompter.Answer(Answer::No);
@@ -289,6 +292,47 @@ TEST_F(ImportWindowTest, NoAtTheErrorPromptKeepsWholeCompaniesOnly) {
   QApplication::processEvents();
   EXPECT_EQ(Count("Company"), 1);
   EXPECT_EQ(Count("Employee"), 2);
+}
+
+TEST_F(ImportWindowTest, AValueBeyondItsFieldIsRefusedAndNothingWritten) {
+  Import* w = Open();
+  QString folder = Folder("dos", {});
+  vlx::test::DosFiles files = vlx::test::SampleDosFiles();
+  files.co[1].cells[10] = 99999.0;
+  vlx::test::WriteDosFolder(folder.toStdString(), files);
+  w->SetDirPath(folder);
+  prompter.Answer(Answer::Yes);
+  prompter.Answer(Answer::OK,
+                  "VX_CO.DBF: record 2, field CO_PAIE: \"99999\" does not fit the company's PayPeriods "
+                  "(whole numbers from -32,768 to 32,767)\n\nNothing was imported.");
+  w->cmdImport->click();
+  QApplication::processEvents();
+  EXPECT_EQ(Count("Company"), 0);
+  EXPECT_TRUE(main.isEnabled());
+}
+
+// The files are read and checked off the window's thread: the window answers while a large
+// folder is read, and Cancel in its progress box stops before anything is written.
+TEST_F(ImportWindowTest, ReadingALargeFolderKeepsTheWindowAliveAndCanBeCancelled) {
+  Import* w = Open();
+  QString folder = Folder("dos", {});
+  vlx::test::WriteDosFolder(folder.toStdString(), vlx::test::GeneratedDosFiles(100, 50, 3));
+  w->SetDirPath(folder);
+  prompter.Answer(Answer::Yes);
+  prompter.Answer(Answer::OK, "Import cancelled");
+  QString seen;
+  // Runs as soon as the window's event loop turns again, which it must do while reading.
+  QTimer::singleShot(0, w, [&] {
+    for (QProgressDialog* box : w->findChildren<QProgressDialog*>()) {
+      seen = box->labelText();
+      if (auto* cancel = box->findChild<QPushButton*>()) cancel->click();
+    }
+  });
+  w->cmdImport->click();
+  QApplication::processEvents();
+  EXPECT_EQ(seen.left(7), "Reading") << "the progress box of the reading, while it ran";
+  EXPECT_EQ(Count("Company"), 0);
+  EXPECT_TRUE(main.isEnabled());
 }
 
 TEST_F(ImportWindowTest, EscapeClosesTheWindow) {
@@ -349,6 +393,21 @@ TEST_F(ImportWindowTest, ScreenshotSeries) {
   EXPECT_TRUE(w->chkImportNextYear->isChecked());
   EXPECT_EQ(w->txtDirectory->text(), folder);
   QTest::keyClick(w, Qt::Key_Escape);
+
+  // The progress box while a large folder is read, then its Cancel.
+  QString large = Folder("large", {});
+  vlx::test::WriteGeneratedDosFolder(large.toStdString(), 100, 999, 3);
+  w = Open();
+  w->SetDirPath(large);
+  prompter.Answer(Answer::Yes);
+  prompter.Answer(Answer::OK, "Import cancelled");
+  QTimer::singleShot(150, w, [&] {
+    shot("import-3-reading");
+    for (QProgressDialog* box : w->findChildren<QProgressDialog*>())
+      if (auto* cancel = box->findChild<QPushButton*>()) cancel->click();
+  });
+  w->cmdImport->click();
+  EXPECT_EQ(Count("Company"), 0);
 }
 
 }  // namespace

@@ -130,6 +130,22 @@ TEST_F(ReportCli, CompaniesListsNumberFileNumberNameProvinceAndEmployees) {
                        "\t../9\tZed / Freight: \"North\"\tON\t1\n");
 }
 
+// Names stored by another program may hold tabs, line breaks or terminal escapes: each
+// company still gets exactly one line of five cells.
+TEST_F(ReportCli, CompaniesGivesOneLinePerCompanyWhateverTheNamesHold) {
+  {
+    auto db = db::Database::Open(path_);
+    db->Execute("UPDATE Company SET Name1 = ?, FileNumber = ? WHERE CompanyNumber = ?",
+                {FieldValue("Acme\tHaulage\r\nLtd\x1b[2J\x7f"), FieldValue("F\n7"), FieldValue(acme_)});
+    db->Execute("UPDATE Company SET Name1 = ?, Prov = ? WHERE CompanyNumber = ?",
+                {FieldValue("Zed\xc2\x85" "Freight\xe2\x80\xa8North\xc2\x9b" "31m"), FieldValue("\x1bN"), FieldValue(odd_)});
+  }
+  const Result r = Run({"companies"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, std::to_string(acme_) + "\tF 7\tAcme Haulage  Ltd [2J \tON\t2\n" + std::to_string(odd_) +
+                       "\t../9\tZed Freight North 31m\t N\t1\n");
+}
+
 TEST_F(ReportCli, ReportsAskedForAreInThePdfInTheRunsOrderWithTheWindowsFigures) {
   // The user's own per-km rate, as the window would read it at start-up.
   shell::QtSettingsStore user;
