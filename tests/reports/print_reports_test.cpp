@@ -730,22 +730,32 @@ TEST(NewFile, TakesTheFirstFreeNumberAndNeverAnExistingFile) {
   }
 }
 
+RunFileName Holding(int mode, std::string company, std::string employee, bool blank, bool currentYear) {
+  RunFileName r;
+  r.iReport = mode;
+  r.company = std::move(company);
+  r.employee = std::move(employee);
+  r.blankForm = blank;
+  r.currentYear = currentYear;
+  return r;
+}
+
 struct StemCase {
   const char* name;
   RunFileName run;
   const char* stem;
 };
 const StemCase kStems[] = {
-    {"Summaries", {.iReport = 1, .company = "Client 001 Ltd"}, "Client 001 Ltd - Summaries 1999"},
-    {"PlanningYear", {.iReport = 1, .company = "Client 001 Ltd", .currentYear = false}, "Client 001 Ltd - Summaries 2000"},
-    {"DetailOfTheCompany", {.iReport = 2, .company = "Acme"}, "Acme - Detail 1999"},
-    {"DetailOfOneEmployee", {.iReport = 2, .company = "Acme", .employee = "Émile Tremblay"}, "Acme - Émile Tremblay - Detail 1999"},
-    {"EntryForms", {.iReport = 3, .company = "Acme"}, "Acme - Data Entry Forms 1999"},
-    {"EntryFormOfOneEmployee", {.iReport = 3, .company = "Acme", .employee = "Ann"}, "Acme - Ann - Data Entry Form 1999"},
-    {"BlankForm", {.iReport = 3, .company = "Acme", .employee = "Ann", .blankForm = true}, "Blank Data Entry Form 1999"},
-    {"RefusedCharacters", {.iReport = 1, .company = "A/B: \"C\" <D>|E?*\\F\tG"}, "A_B_ _C_ _D__E___F_G - Summaries 1999"},
-    {"NoHiddenName", {.iReport = 1, .company = "..Acme. "}, "Acme - Summaries 1999"},
-    {"NoName", {.iReport = 1, .company = "  "}, "Company - Summaries 1999"},
+    {"Summaries", Holding(1, "Client 001 Ltd", "", false, true), "Client 001 Ltd - Summaries 1999"},
+    {"PlanningYear", Holding(1, "Client 001 Ltd", "", false, false), "Client 001 Ltd - Summaries 2000"},
+    {"DetailOfTheCompany", Holding(2, "Acme", "", false, true), "Acme - Detail 1999"},
+    {"DetailOfOneEmployee", Holding(2, "Acme", "Émile Tremblay", false, true), "Acme - Émile Tremblay - Detail 1999"},
+    {"EntryForms", Holding(3, "Acme", "", false, true), "Acme - Data Entry Forms 1999"},
+    {"EntryFormOfOneEmployee", Holding(3, "Acme", "Ann", false, true), "Acme - Ann - Data Entry Form 1999"},
+    {"BlankForm", Holding(3, "Acme", "Ann", true, true), "Blank Data Entry Form 1999"},
+    {"RefusedCharacters", Holding(1, "A/B: \"C\" <D>|E?*\\F\tG", "", false, true), "A_B_ _C_ _D__E___F_G - Summaries 1999"},
+    {"NoHiddenName", Holding(1, "..Acme. ", "", false, true), "Acme - Summaries 1999"},
+    {"NoName", Holding(1, "  ", "", false, true), "Company - Summaries 1999"},
 };
 
 class RunStem : public ::testing::TestWithParam<StemCase> {};
@@ -756,7 +766,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, RunStem, ::testing::ValuesIn(kStems),
 TEST(RunStemLength, ALongNameIsCutOnACharacterBoundary) {
   std::string name;
   for (int i = 0; i < 80; ++i) name += "é";  // 160 bytes
-  const std::string stem = RunFileStem({.iReport = 1, .company = name});
+  const std::string stem = RunFileStem(Holding(1, name, "", false, true));
   EXPECT_LT(stem.size(), 200u);
   EXPECT_TRUE(QString::fromUtf8(stem.c_str()).toUtf8().toStdString() == stem) << "valid UTF-8";
   EXPECT_EQ(stem.substr(stem.size() - 17), " - Summaries 1999");
