@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -90,6 +91,20 @@ Employee::Employee() : EditorBase("Employee", kButtons, {"Employee", 7300, 6600}
   lstVehicles->setToolTip("Click to select vehicle");
   lblVehicles = new QLabel(Q(VehicleListHeader()), this);
   lblVehicles->setFont(fixed);
+  // Wide enough for a whole line in the font as drawn: the widest description and the widest
+  // date of any month in the user's date form.
+  {
+    const QFontMetrics fm(lstVehicles->font());
+    QString widestDate;
+    for (int month = 1; month <= 12; ++month) {
+      const QString d = Q(FormatDateMedium(FieldValue(*DateSerial::FromYmd(1999, month, 28))));
+      if (fm.horizontalAdvance(d) > fm.horizontalAdvance(widestDate)) widestDate = d;
+    }
+    const QString line = Q(PadR(std::string(35, 'W'), 35) + " " + PadR(S(widestDate), 11)) + widestDate;
+    const int margins = 2 * (lstVehicles->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lstVehicles) + 1);
+    const int scrollBar = lstVehicles->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lstVehicles);
+    lstVehicles->setMinimumWidth(fm.horizontalAdvance(line) + margins + 2 * lstVehicles->frameWidth() + scrollBar);
+  }
 
   auto* grid = new QGridLayout;
   auto label = [this](const char* t) { return new QLabel(t, this); };

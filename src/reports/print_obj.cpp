@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -98,11 +99,25 @@ void tbPreview_ButtonClick(const std::string& key) {
   }
 }
 
+bool PrinterWritesPdf() {
+  return shell::DefaultPrinter().outputFormat() == QPrinter::PdfFormat || !PrinterInstalled();
+}
+
+QString FixedPdfFile() {
+  if (!PrinterWritesPdf()) return {};
+  // The default name stands for "a new file each run"; any other was chosen.
+  const QString file = PrinterPdfFile(shell::DefaultPrinter());
+  return file == DefaultPdfFile() ? QString() : file;
+}
+
+QString PdfFolder() { return QFileInfo(DefaultPdfFile()).absolutePath(); }
+
 std::string CurrentPrinterText() {
   QPrinter& p = shell::DefaultPrinter();
-  if (p.outputFormat() == QPrinter::PdfFormat || !PrinterInstalled()) {
-    QString file = PrinterPdfFile(p);
-    return "PDF file (" + QDir::toNativeSeparators(file).toStdString() + ")";
+  if (PrinterWritesPdf()) {
+    const QString fixed = FixedPdfFile();
+    if (fixed.isEmpty()) return "PDF files (" + QDir::toNativeSeparators(PdfFolder()).toStdString() + ")";
+    return "PDF file (" + QDir::toNativeSeparators(fixed).toStdString() + ")";
   }
   QPrinterInfo info(p);
   QString port = info.isNull() ? QString() : info.location();

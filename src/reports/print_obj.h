@@ -1,6 +1,7 @@
 #pragma once
 // The output target of a report run (the printer or the preview window), the preview state,
 // and the printer's set-up.
+#include <QString>
 #include <string>
 
 class QPrinter;
@@ -36,6 +37,15 @@ void tbPreview_ButtonClick(const std::string& key);
 // The printer as the report window shows it: device name, " (", port, ")"; without a printer,
 // the PDF file it writes to.
 std::string CurrentPrinterText();
+// True when "the printer" writes a PDF file: no printer is installed, or Printer Setup chose
+// printing to a file.
+bool PrinterWritesPdf();
+// The PDF file chosen in Printer Setup, which each run replaces; empty when each run writes a
+// new file named after what it holds, in PdfFolder().
+QString FixedPdfFile();
+// The folder of the files runs name themselves: the user's documents folder.
+QString PdfFolder();
+
 // The platform's printer dialog (title "Print", no page range or selection); false when
 // cancelled.  The choice becomes the printer of later runs.
 bool PrinterSetup(QWidget* parent);

@@ -1,7 +1,11 @@
 // The report run behind "&Print" and "P&review".
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -10,17 +14,44 @@
 #include "common/interaction.h"
 #include "common/text.h"
 #include "database/shared_state.h"
+#include "reports/output_file.h"
+#include "reports/painter_target.h"
 #include "reports/print.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
 #include "reports/report_registry.h"
 #include "reports/report_run.h"
+#include "shell/main_scrn.h"
 #include "shell/status_box.h"
 
 namespace vlx::reports {
 namespace {
 
 PrintTarget* gOverride = nullptr;
+
+// A run printing to PDF without a file chosen in Printer Setup writes a new file named after
+// what it holds.  The name is taken (an empty file) before the run and given to the printer for
+// this run only; a run that prints nothing leaves no file behind.
+class NewPdfFile {
+ public:
+  NewPdfFile(const RunFileName& name) : printer_(shell::DefaultPrinter()), before_(printer_.outputFileName()) {
+    const QString folder = PdfFolder();
+    QDir().mkpath(folder);
+    path_ = QString::fromStdString(CreateNewFile(folder.toStdString(), RunFileStem(name), ".pdf"));
+    printer_.setOutputFileName(path_);
+  }
+  ~NewPdfFile() {
+    printer_.setOutputFileName(before_);
+    if (QFileInfo(path_).size() == 0) QFile::remove(path_);
+  }
+  NewPdfFile(const NewPdfFile&) = delete;
+  NewPdfFile& operator=(const NewPdfFile&) = delete;
+  const QString& Path() const { return path_; }
+
+ private:
+  QPrinter& printer_;
+  QString before_, path_;
+};
 
 }  // namespace
 
@@ -58,7 +89,8 @@ void PrintReports::Run() {
       w->cmdPreview->setEnabled(false);
     }
     bool BeforeRows(long n) override {
-      if (shell::PreviewMode) return true;
+      // The single blank form is one page whatever the rows.
+      if (shell::PreviewMode || (w->iReport == 3 && w->chkBlankForm->isChecked())) return true;
       if (n >= 2 && !Confirm(" " + std::to_string(n) + " vehicles match the criteria you have selected. Continue?"))
         return false;
       if (n >= 11) shell::StatusBox(true, "Printing ", true);
@@ -67,7 +99,10 @@ void PrintReports::Run() {
     bool CancelRow() override { return shell::AskCancelPrint(); }
     void Idle() override { QApplication::processEvents(); }
     bool Gone() override { return !self; }
-    bool StopRequested() override { return self && w->stopRequest; }
+    // The preview's Close and Esc end the whole run, not only the report on screen.
+    bool StopRequested() override {
+      return self && (w->stopRequest || (shell::PreviewMode && CancelRequested()));
+    }
   } host(this);
 
   const selection::Scope scope{db::CurrentNumber(db::rsCompany, "CompanyNumber"),
@@ -79,6 +114,18 @@ void PrintReports::Run() {
   choices.quebec = QuebecChosen();
   choices.blankForm = chkBlankForm->isChecked();
 
+  const bool toPdf = !gOverride && !shell::PreviewMode && PrinterWritesPdf();
+  std::optional<NewPdfFile> newPdf;
+  if (toPdf && FixedPdfFile().isEmpty()) {
+    RunFileName name{.iReport = iReport,
+                     .company = CStrX(db::rsCompany->Field("Name1")),
+                     .blankForm = iReport == 3 && choices.blankForm,
+                     .currentYear = choices.selection.currentYear};
+    if (iReport != 1 && choices.selection.singleEmployee && db::rsEmployee && db::rsEmployee->HasCurrent())
+      name.employee = CStrX(db::rsEmployee->Field("Name"));
+    newPdf.emplace(name);
+  }
+
   const RunOutcome outcome = RunReports(*db::dbMain, scope, choices, PrintObj(), host);
   if (outcome == RunOutcome::NoQuebecRows && shell::PreviewMode && PreviewLoaded()) UnloadPreview();
   if (outcome != RunOutcome::Done) return;
@@ -88,10 +135,18 @@ void PrintReports::Run() {
     if (PreviewLoaded()) UnloadPreview();
     raise();
     activateWindow();
-  } else {
+  } else if (!toPdf) {
     MsgBox("Report(s) sent to printer.");
   }
-  PrinterEndDoc();
+  if (!toPdf) {
+    PrinterEndDoc();
+    return;
+  }
+  // The file is complete only once the document has ended: only then is the user told where.
+  const QString file = newPdf ? newPdf->Path() : FixedPdfFile();
+  const bool ended = Guard("Functions.PrinterEndDoc", [] { PrintObj().EndDoc(); return true; }, false);
+  if (ended && QFileInfo(file).size() > 0)
+    MsgBox("Report(s) saved as a PDF file:\n\n" + QDir::toNativeSeparators(file).toStdString());
 }
 
 void PrintReports::EndSteps() {

@@ -74,9 +74,14 @@ std::vector<const HelpPage*> SearchHelp(const std::vector<HelpPage>& pages, cons
     for (const auto& k : p.keywords) hit = hit || k.startsWith(word, Qt::CaseInsensitive);
     if (hit) add(p);
   }
-  if (!word.isEmpty())
+  if (!word.isEmpty()) {
+    // Whole words of the text: "lease" is not found in "Please".
+    const QRegularExpression whole("(?<!\\w)" + QRegularExpression::escape(word) + "(?!\\w)",
+                                   QRegularExpression::CaseInsensitiveOption |
+                                       QRegularExpression::UseUnicodePropertiesOption);
     for (const auto& p : pages)
-      if (p.text.contains(word, Qt::CaseInsensitive)) add(p);
+      if (whole.match(p.text).hasMatch()) add(p);
+  }
   return found;
 }
 

@@ -21,7 +21,8 @@ struct HelpPage {
 
 // The pages of a help folder, in the order of its contents page (index.html's links).
 std::vector<HelpPage> LoadHelpPages(const QString& folder);
-// Pages whose keywords or title start with the typed word, then pages whose text contains it.
+// Pages whose keywords or title start with the typed word, then pages whose text holds it as
+// whole words.
 std::vector<const HelpPage*> SearchHelp(const std::vector<HelpPage>& pages, const QString& typed);
 
 class HelpWindow : public QWidget {

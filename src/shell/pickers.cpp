@@ -98,6 +98,20 @@ void SelectCompany::SelectNow() {
     db::ShowCurrentCompanyName();
     db::OpenEmployeeRecordset();
     ReloadOrClose(EditorKind::Company);
+    // Enabled boxes, labels and formats follow the company (a dealership, its average cost, the
+    // employee's salesperson box): every open editor shows the new company as a fresh one would.
+    for (EditorKind kind : {EditorKind::Company, EditorKind::Employee, EditorKind::Vehicle}) {
+      EditorWindow* e = LoadedEditor(kind);
+      if (!e) continue;
+      QWidget* frame = e->Window()->parentWidget() ? e->Window()->parentWidget() : e->Window();
+      if (frame->isHidden()) continue;  // nothing of the new company to show
+      if (kind == EditorKind::Vehicle && !e->LoadFields()) {
+        frame->hide();
+        continue;
+      }
+      e->ConfigureForm();
+      e->FormatData();
+    }
   });
 }
 

@@ -8,6 +8,8 @@
 #include "calc/worksheet.h"
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QtTest/QTest>
 
 #include "fixture.h"
@@ -242,6 +244,23 @@ TEST_F(EditorFixture, TheVehicleListLinesUpItsColumnsAndSelectsTheLastSavedVehic
   e->lstVehicles->setCurrentRow(1);
   EXPECT_EQ(Text(Veh()->txt[0]), "Company car");
   EXPECT_EQ(e->lblTB[1]->text().toStdString(), "4,800");
+}
+
+TEST_F(EditorFixture, TheVehicleListShowsWholeDatesAtTheWindowsFirstSize) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  MakeVehicle(std::string(35, 'W'), "20000", "3/1/99", "8/31/99");
+  QApplication::processEvents();
+  QListWidget* list = e->lstVehicles;
+  ASSERT_EQ(list->count(), 1);
+  const QString line = list->item(0)->text();
+  ASSERT_TRUE(line.endsWith(QString::fromStdString(FormatDateMedium(CDateX("8/31/99"))))) << line.toStdString();
+  // The list draws its text inside the focus frame's margins.
+  const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+  EXPECT_LE(list->fontMetrics().horizontalAdvance(line) + margins, list->viewport()->width())
+      << "the returned date is cut";
+  EXPECT_LE(e->lblVehicles->fontMetrics().horizontalAdvance(e->lblVehicles->text()), e->lblVehicles->width());
+  EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(EditorFixture, ClickingAnotherVehicleAndSavingTheShownOneSelectsTheClickedVehicle) {

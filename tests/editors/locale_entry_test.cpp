@@ -1,11 +1,15 @@
 // Amounts typed and shown in the editors under the locales of the offices: what is shown is what
 // is saved, and a decimal part in a whole-number box never runs into the whole part.
+#include <QAbstractButton>
+#include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QtTest/QTest>
 #include <clocale>
 
 #include "common/locale.h"
 #include "fixture.h"
+#include "shell/pickers.h"
 
 namespace vlx::editors {
 namespace {
@@ -143,6 +147,101 @@ TEST_F(EditorFixture, ARefusedKeyInAnAmountBoxSaysWhatTheBoxTakes) {
   Leave(c->txt[8]);
   EXPECT_FALSE(note->isVisible()) << "gone once the box is left";
 }
+
+// ---- Company › Select with the editors open ----
+
+// Everything the user sees of an editor: each control's kind, enabled state, visibility, text,
+// check mark, list and selection, in creation order.
+std::string Shown(EditorBase* e) {
+  std::string out = "tag=" + e->Tag().toStdString() + "\n";
+  for (QWidget* w : e->findChildren<QWidget*>()) {
+    out += std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() +
+           (w->isEnabled() ? " on" : " off") + (w->isVisibleTo(e) ? "" : " hidden");
+    if (auto* t = qobject_cast<QLineEdit*>(w)) out += " '" + t->text().toStdString() + "'";
+    if (auto* l = qobject_cast<QLabel*>(w)) out += " '" + l->text().toStdString() + "'";
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+      out += " '" + b->text().toStdString() + "'" + (b->isChecked() ? " checked" : "");
+    if (auto* g = qobject_cast<QGroupBox*>(w)) out += " '" + g->title().toStdString() + "'";
+    if (auto* c = qobject_cast<QComboBox*>(w)) out += " '" + c->currentText().toStdString() + "'";
+    if (auto* l = qobject_cast<QListWidget*>(w)) {
+      for (int i = 0; i < l->count(); ++i) out += " [" + l->item(i)->text().toStdString() + "]";
+      out += " row " + std::to_string(l->currentRow());
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+class SelectWithEditorsOpen : public EditorFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SelectWithEditorsOpen, EveryOpenEditorShowsWhatItShowsWhenOpenedFresh) {
+  LocaleScope locale(GetParam());
+  MakeCompany("Gamma", "ON");
+  // The company left: no dealership, an employee with a purchased car.
+  MakeCompany("Alpha", "ON");
+  MakeEmployee("Al");
+  MakeVehicle("Sedan", "20000");
+  // The company selected: a dealership whose salesperson has amounts included to date.
+  MakeCompany("Beta", "QC", true, "28500");
+  MakeEmployee("Bo", true);
+  MakeVehicle("Demo", "");
+  db::dbMain->Execute("UPDATE Employee SET TBIncludedCur = 10000000, PayPeriodsToDateCur = 4 WHERE Name = 'Bo'");
+  // Back on Alpha with all three editors showing it.
+  {
+    shell::SelectCompany picker(&main);
+    picker.lstNames->setCurrentRow(0);
+    picker.SelectNow();
+  }
+  main.mnuCompanyEdit_Click();
+  main.mnuEmployeeEdit_Click();
+  main.mnuVehiclesEdit_Click();
+  ASSERT_EQ(Text(Co()->txt[1]), "Alpha");
+  ASSERT_EQ(Text(Emp()->txt[1]), "Al");
+
+  {
+    shell::SelectCompany picker(&main);
+    picker.lstNames->setCurrentRow(1);
+    picker.SelectNow();
+  }
+  QApplication::processEvents();
+  ASSERT_TRUE(Co() && Emp() && Veh());
+  const std::string company = Shown(Co()), employee = Shown(Emp()), vehicle = Shown(Veh());
+
+  main.mdiArea->closeAllSubWindows();
+  QApplication::processEvents();
+  ASSERT_FALSE(Co() || Emp() || Veh());
+  main.mnuCompanyEdit_Click();
+  main.mnuEmployeeEdit_Click();
+  main.mnuVehiclesEdit_Click();
+  QApplication::processEvents();
+  EXPECT_EQ(company, Shown(Co()));
+  EXPECT_EQ(employee, Shown(Emp()));
+  EXPECT_EQ(vehicle, Shown(Veh()));
+  // What the difference was, in the user's words.
+  EXPECT_TRUE(Co()->txt[8]->isEnabled() && Co()->txt[9]->isEnabled());
+  EXPECT_NE(Text(Co()->txt[8]), "28500");
+  EXPECT_TRUE(Emp()->chkSalesperson->isEnabled());
+
+  // A company without employees: its editor shows it, the others have nothing to show.
+  {
+    shell::SelectCompany picker(&main);
+    picker.lstNames->setCurrentRow(1);
+    picker.SelectNow();
+    picker.lstNames->setCurrentRow(2);
+    picker.SelectNow();
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(Text(Co()->txt[1]), "Gamma");
+  EXPECT_FALSE(Co()->txt[8]->isEnabled());
+  EXPECT_TRUE(Emp()->parentWidget()->isHidden());
+  EXPECT_TRUE(Veh()->parentWidget()->isHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SelectWithEditorsOpen, ::testing::Values("fr_CA.UTF-8", "en_CA.UTF-8", "C"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           return n == "C" ? std::string("C") : n.substr(0, 5);
+                         });
 
 }  // namespace
 }  // namespace vlx::editors

@@ -67,7 +67,9 @@ class EmployeeReportsRun : public ::testing::Test {
     if (!w) return {};
     w->opt[1]->click();  // the entire company
     choose(*w);
-    prompter.Answer(Answer::Yes, " 2 vehicles match the criteria you have selected. Continue?");
+    // The single blank form is one page: no count question.
+    if (!(mode == 3 && w->chkBlankForm->isChecked()))
+      prompter.Answer(Answer::Yes, " 2 vehicles match the criteria you have selected. Continue?");
     prompter.Answer(Answer::OK, "Report(s) sent to printer.");
     w->cmdPrint_Click();
     w->close();

@@ -242,9 +242,13 @@ TEST_F(Pdf, TheCurrentPrinterBoxShowsThePdfFile) {
   if (PrinterInstalled()) GTEST_SKIP() << "a printer is installed here";
   RegisterReportOutput();
   EXPECT_TRUE(DefaultPdfFile().endsWith("/Veltrix.pdf")) << DefaultPdfFile().toStdString();
+  // Without a file chosen, each run writes a new file in the documents folder.
   EXPECT_EQ(CurrentPrinterText(),
-            "PDF file (" + QDir::toNativeSeparators(DefaultPdfFile()).toStdString() + ")");
+            "PDF files (" + QDir::toNativeSeparators(PdfFolder()).toStdString() + ")");
+  EXPECT_EQ(PdfFolder() + "/Veltrix.pdf", DefaultPdfFile());
+  EXPECT_TRUE(FixedPdfFile().isEmpty());
   SetPdfFile(File("elsewhere.pdf"));
+  EXPECT_EQ(FixedPdfFile(), File("elsewhere.pdf"));
   EXPECT_EQ(CurrentPrinterText(),
             "PDF file (" + QDir::toNativeSeparators(File("elsewhere.pdf")).toStdString() + ")");
   SetPdfFile(QString());

@@ -13,7 +13,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QProcess>
 #include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+#include <thread>
 
 #include "calc/province.h"
 #include "common/functions.h"
@@ -21,6 +25,9 @@
 #include "database/table_setup.h"
 #include "editors/editor_base.h"
 #include "editors/editors.h"
+#include "reports/output_file.h"
+#include "reports/painter_target.h"
+#include "reports/preview.h"
 #include "reports/print.h"
 #include "reports/print_obj.h"
 #include "reports/print_reports.h"
@@ -596,6 +603,283 @@ TEST_F(ReportWindow, CombiningTellsHowManyEmployeesCannotBeCombined) {
   prompter.Answer(Answer::OK, "Report(s) sent to printer.");
   d.cmdPrint_Click();
   EXPECT_EQ(Calls().substr(Calls().find("Detail")), "Detail 1999 fed Ann/Car, Detail 1999 fed Ann/Van");
+}
+
+// ---- Preview: Close and Esc end the whole run ----
+
+enum class Leave { Next, Close, Esc };
+struct PreviewLeaving {
+  const char* name;
+  int mode;
+  Leave leave;
+  std::size_t at;       // the report whose page is left so; the pages before go on with Next
+  const char* printed;  // the reports the run drew
+};
+void PrintTo(const PreviewLeaving& c, std::ostream* os) { *os << c.name; }
+const PreviewLeaving kLeavings[] = {
+    {"NextContinuesToTheLastReport", 1, Leave::Next, 1, "Summary 1999, List 1999, PayPeriod 1999, Tax 1999 GST, Tax 1999 QST"},
+    {"CloseEndsTheSummaries", 1, Leave::Close, 1, "Summary 1999"},
+    {"EscEndsTheSummaries", 1, Leave::Esc, 1, "Summary 1999"},
+    {"CloseOnTheSecondEndsTheSummaries", 1, Leave::Close, 2, "Summary 1999, List 1999"},
+    {"NextContinuesToTheLastDetail", 2, Leave::Next, 1,
+     "Detail 1999 fed Ann/Car A, Detail 1999 fed Ann/Car B, Detail 1999 fed Bea/Van, Detail 1999 que Bea/Van"},
+    {"CloseEndsTheDetails", 2, Leave::Close, 1, "Detail 1999 fed Ann/Car A"},
+    // The federal computation of a Quebec employee: the Quebec one is not started.
+    {"CloseEndsAQuebecEmployeesDetails", 2, Leave::Close, 3,
+     "Detail 1999 fed Ann/Car A, Detail 1999 fed Ann/Car B, Detail 1999 fed Bea/Van"},
+    {"EscEndsAQuebecEmployeesDetails", 2, Leave::Esc, 3,
+     "Detail 1999 fed Ann/Car A, Detail 1999 fed Ann/Car B, Detail 1999 fed Bea/Van"},
+};
+
+class PreviewLeave : public ReportWindow, public ::testing::WithParamInterface<PreviewLeaving> {};
+
+TEST_P(PreviewLeave, EndsWhatTheUserAsks) {
+  const PreviewLeaving& c = GetParam();
+  OpenAcme();
+  PrintReports::SetOutputOverride(nullptr);  // the real preview
+  PrintReports& w = StartWindow(c.mode);
+  for (auto* r : w.chkReports) r->setChecked(true);
+  if (c.mode == 2) {
+    w.opt[1]->click();   // Entire company
+    w.opt[10]->click();  // Both reports
+  }
+  QPointer<PrintReports> window(&w);
+  // Each page waits in the preview; the user leaves it as the case says.
+  duringReport = nullptr;
+  for (int k = 0; k < 6; ++k)
+    RegisterReport(ReportKind(k), [&, k](const ReportCall& rc) {
+      Call call{ReportKind(k), rc.bCurr, rc.bFed, rc.bGST, "", rc.rs.RecordCount()};
+      if (k >= 4) call.row = CStrX(rc.rs.Field("Name")) + "/" + CStrX(rc.rs.Field("Description"));
+      calls.push_back(call);
+      SetupPrintObj(kPaperLetter, kPortrait);
+      QTimer::singleShot(0, [&] {
+        QToolBar* tb = main.tbPreview;
+        switch (calls.size() < c.at ? Leave::Next : c.leave) {
+          case Leave::Next: tb->findChild<QAction*>("Next")->trigger(); break;
+          case Leave::Close: tb->findChild<QAction*>("Close")->trigger(); break;
+          case Leave::Esc: QTest::keyClick(Preview::Instance()->page, Qt::Key_Escape); break;
+        }
+      });
+      rc.target.Text(1, 1, kKindNames[k]);
+      PrinterNewPage();
+    });
+  w.cmdPreview_Click();
+  EXPECT_EQ(Calls(), c.printed);
+  EXPECT_FALSE(PreviewLoaded());
+  QApplication::processEvents();
+  EXPECT_TRUE(window && window->isVisible()) << "leaving the preview keeps the report window";
+  EXPECT_TRUE(w.cmdPreview->isEnabled());
+  EXPECT_FALSE(shell::PreviewMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PreviewLeave, ::testing::ValuesIn(kLeavings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The single blank form ----
+
+TEST_F(ReportWindow, ASingleBlankFormAsksNoVehicleCountAndPrintsOnePage) {
+  Open([](Builder& b) {
+    const std::int32_t co = b.Company("Fleet");
+    const std::int32_t e = b.Employee(co, {.name = "Ann"});
+    for (int i = 1; i <= 12; ++i) b.Vehicle(co, e, {.description = "Car " + std::to_string(i)});
+  });
+  PrintReports& w = StartWindow(3);
+  w.opt[1]->click();  // Entire company
+  w.chkBlankForm->setChecked(true);
+  bool statusShown = false;
+  duringReport = [&] { statusShown = statusShown || (shell::Status::Exists() && shell::Status::Instance().isVisible()); };
+  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(calls.size(), 1u);
+  EXPECT_FALSE(statusShown);
+  EXPECT_TRUE(EndedDocument());
+  // Filled forms still ask.
+  calls.clear();
+  w.chkBlankForm->setChecked(false);
+  prompter.Answer(Answer::No, " 12 vehicles match the criteria you have selected. Continue?");
+  w.cmdPrint_Click();
+  EXPECT_TRUE(calls.empty());
+}
+
+// ---- Printing without a printer ----
+
+TEST(NewFile, TakesTheFirstFreeNumberAndNeverAnExistingFile) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  EXPECT_EQ(CreateNewFile(folder, "Acme - Summaries 1999", ".pdf"), folder + "/Acme - Summaries 1999.pdf");
+  EXPECT_EQ(CreateNewFile(folder, "Acme - Summaries 1999", ".pdf"), folder + "/Acme - Summaries 1999 (2).pdf");
+  QFile::remove(dir.filePath("Acme - Summaries 1999.pdf"));
+  EXPECT_EQ(CreateNewFile(folder, "Acme - Summaries 1999", ".pdf"), folder + "/Acme - Summaries 1999.pdf")
+      << "a freed name is taken again";
+  EXPECT_EQ(CreateNewFile(folder, "Acme - Summaries 1999", ".pdf"), folder + "/Acme - Summaries 1999 (3).pdf");
+  // Runs at the same moment never share a file.
+  std::vector<std::string> got(16);
+  std::vector<std::thread> runs;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    runs.emplace_back([&, i] { got[i] = CreateNewFile(folder, "Race", ".pdf"); });
+  for (auto& t : runs) t.join();
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(std::unique(got.begin(), got.end()), got.end());
+  EXPECT_EQ(QDir(dir.path()).entryList({"Race*.pdf"}).size(), 16);
+  // A folder that cannot be written names the file.
+  try {
+    CreateNewFile(folder + "/missing", "Acme", ".pdf");
+    ADD_FAILURE() << "no failure";
+  } catch (const Failure& f) {
+    EXPECT_NE(f.description().find(folder + "/missing/Acme.pdf"), std::string::npos) << f.description();
+  }
+}
+
+RunFileName Holding(int mode, std::string company, std::string employee, bool blank, bool currentYear) {
+  RunFileName r;
+  r.iReport = mode;
+  r.company = std::move(company);
+  r.employee = std::move(employee);
+  r.blankForm = blank;
+  r.currentYear = currentYear;
+  return r;
+}
+
+struct StemCase {
+  const char* name;
+  RunFileName run;
+  const char* stem;
+};
+const StemCase kStems[] = {
+    {"Summaries", Holding(1, "Client 001 Ltd", "", false, true), "Client 001 Ltd - Summaries 1999"},
+    {"PlanningYear", Holding(1, "Client 001 Ltd", "", false, false), "Client 001 Ltd - Summaries 2000"},
+    {"DetailOfTheCompany", Holding(2, "Acme", "", false, true), "Acme - Detail 1999"},
+    {"DetailOfOneEmployee", Holding(2, "Acme", "Émile Tremblay", false, true), "Acme - Émile Tremblay - Detail 1999"},
+    {"EntryForms", Holding(3, "Acme", "", false, true), "Acme - Data Entry Forms 1999"},
+    {"EntryFormOfOneEmployee", Holding(3, "Acme", "Ann", false, true), "Acme - Ann - Data Entry Form 1999"},
+    {"BlankForm", Holding(3, "Acme", "Ann", true, true), "Blank Data Entry Form 1999"},
+    {"RefusedCharacters", Holding(1, "A/B: \"C\" <D>|E?*\\F\tG", "", false, true), "A_B_ _C_ _D__E___F_G - Summaries 1999"},
+    {"NoHiddenName", Holding(1, "..Acme. ", "", false, true), "Acme - Summaries 1999"},
+    {"NoName", Holding(1, "  ", "", false, true), "Company - Summaries 1999"},
+};
+
+class RunStem : public ::testing::TestWithParam<StemCase> {};
+TEST_P(RunStem, NamesWhatTheFileHolds) { EXPECT_EQ(RunFileStem(GetParam().run), GetParam().stem); }
+INSTANTIATE_TEST_SUITE_P(Runs, RunStem, ::testing::ValuesIn(kStems),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunStemLength, ALongNameIsCutOnACharacterBoundary) {
+  std::string name;
+  for (int i = 0; i < 80; ++i) name += "é";  // 160 bytes
+  const std::string stem = RunFileStem(Holding(1, name, "", false, true));
+  EXPECT_LT(stem.size(), 200u);
+  EXPECT_TRUE(QString::fromUtf8(stem.c_str()).toUtf8().toStdString() == stem) << "valid UTF-8";
+  EXPECT_EQ(stem.substr(stem.size() - 17), " - Summaries 1999");
+}
+
+// The user's documents folder inside the test's folder.
+class Documents {
+ public:
+  explicit Documents(const QString& home) : home_(qgetenv("HOME")), config_(qgetenv("XDG_CONFIG_HOME")) {
+    QDir().mkpath(home + "/config");
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+    SetPdfFile(QString());
+    folder = home + "/Documents";
+  }
+  ~Documents() {
+    qputenv("HOME", home_);
+    if (config_.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", config_);
+  }
+  QStringList Files() const { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+  QString folder;
+
+ private:
+  QByteArray home_, config_;
+};
+
+// The text of a PDF file, read back by poppler's pdftotext.
+std::string PdfText(const QString& path) {
+  QProcess p;
+  p.start("pdftotext", {path, "-"});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return "(unreadable)";
+  return p.readAllStandardOutput().toStdString();
+}
+bool Holds(const QString& path, const std::string& word) { return PdfText(path).find(word) != std::string::npos; }
+
+std::string Saved(const QString& file) { return "Report(s) saved as a PDF file:\n\n" + file.toStdString(); }
+
+TEST_F(ReportWindow, WithoutAPrinterEachRunWritesANewPdfNamedAfterWhatItHolds) {
+  if (PrinterInstalled()) GTEST_SKIP() << "a printer is installed here";
+  Documents docs(dir.path() + "/home");
+  ASSERT_EQ(PdfFolder(), docs.folder);
+  Open([](Builder& b) {
+    const std::int32_t client = b.Company("Client 001 Ltd");
+    b.Vehicle(client, b.Employee(client, {.name = "Ann"}), {.description = "Car"});
+    const std::int32_t other = b.Company("Other: Co/2");
+    b.Vehicle(other, b.Employee(other, {.name = "Bea"}), {.description = "Van"});
+  });
+  PrintReports::SetOutputOverride(nullptr);  // the printer
+  EXPECT_EQ(CurrentPrinterText(), "PDF files (" + docs.folder.toStdString() + ")");
+  PrintReports& w = StartWindow(1);
+  w.chkReports[0]->setChecked(true);
+  const QString first = docs.folder + "/Client 001 Ltd - Summaries 1999.pdf";
+  prompter.Answer(Answer::OK, Saved(first));
+  w.cmdPrint_Click();
+  EXPECT_EQ(docs.Files(), QStringList({"Client 001 Ltd - Summaries 1999.pdf"}));
+  EXPECT_TRUE(Holds(first, "Summary 1999")) << PdfText(first);
+  QFile f(first);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray firstBytes = f.readAll();
+  f.close();
+
+  // The same run again: a new file; the first one stays as it was.
+  const QString second = docs.folder + "/Client 001 Ltd - Summaries 1999 (2).pdf";
+  w.chkReports[1]->setChecked(true);
+  prompter.Answer(Answer::OK, Saved(second));
+  w.cmdPrint_Click();
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), firstBytes);
+  f.close();
+  EXPECT_TRUE(Holds(second, "List 1999"));
+
+  // A refused run leaves no file.
+  w.chkYear[0]->click();  // no year
+  prompter.Answer(Answer::OK, "Select either current year or planning year.");
+  w.cmdPrint_Click();
+  EXPECT_EQ(docs.Files().size(), 2);
+  w.chkYear[1]->click();
+  w.close();
+  QApplication::processEvents();
+
+  // Another company: its own name, with what a file name cannot hold replaced.
+  db::rsCompany->FindFirst("Name1", FieldValue(std::string("Other: Co/2")));
+  db::ShowCurrentCompanyName();
+  db::OpenEmployeeRecordset();
+  PrintReports& o = StartWindow(1);
+  const QString third = docs.folder + "/Other_ Co_2 - Summaries 2000.pdf";
+  prompter.Answer(Answer::OK, Saved(third));
+  o.cmdPrint_Click();
+  EXPECT_TRUE(QFile::exists(third));
+  EXPECT_EQ(docs.Files().size(), 3);
+  EXPECT_EQ(CurrentPrinterText(), "PDF files (" + docs.folder.toStdString() + ")");
+}
+
+TEST_F(ReportWindow, AFileChosenInPrinterSetupIsReplacedAtEachRunAndNamed) {
+  if (PrinterInstalled()) GTEST_SKIP() << "a printer is installed here";
+  Documents docs(dir.path() + "/home");
+  OpenAcme();
+  const QString fixed = dir.path() + "/chosen.pdf";
+  SetPdfFile(fixed);
+  PrintReports::SetOutputOverride(nullptr);
+  PrintReports& w = StartWindow(1);
+  w.chkReports[0]->setChecked(true);
+  prompter.Answer(Answer::OK, Saved(fixed));
+  w.cmdPrint_Click();
+  w.chkReports[0]->setChecked(false);
+  w.chkReports[1]->setChecked(true);
+  prompter.Answer(Answer::OK, Saved(fixed));
+  w.cmdPrint_Click();
+  SetPdfFile(QString());
+  EXPECT_TRUE(Holds(fixed, "List 1999"));
+  EXPECT_FALSE(Holds(fixed, "Summary")) << "replaced, as chosen";
+  EXPECT_TRUE(docs.Files().isEmpty());
 }
 
 }  // namespace

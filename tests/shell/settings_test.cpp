@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "shell/help_window.h"
+#include "shell/main_scrn.h"
+#include "support/scripted.h"
 
 namespace vlx::shell {
 namespace {
@@ -53,6 +61,85 @@ TEST(Help, ContentsFollowTheIndexAndTheSearchFindsKeywordsThenText) {
   EXPECT_EQ(found[0]->title, "How the benefits are computed");
   EXPECT_TRUE(SearchHelp(pages, "zzzz-no-such-word").empty());
   EXPECT_EQ(SearchHelp(pages, "").size(), pages.size());
+}
+
+TEST(Help, TheSearchMatchesWholeWordsOfTheText) {
+  QTemporaryDir dir;
+  auto write = [&](const char* file, const char* body) {
+    QFile f(dir.filePath(file));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body);
+  };
+  write("index.html", "<html><head><title>Contents</title></head><body><a href=\"a.html\">A</a> "
+                      "<a href=\"b.html\">B</a> <a href=\"c.html\">C</a></body></html>");
+  write("a.html", "<html><head><title>Repairs</title></head><body>Please close the other windows.</body></html>");
+  write("b.html", "<html><head><title>Costs</title></head><body>A car on lease, or a lease-back.</body></html>");
+  write("c.html", "<html><head><title>Dates</title></head><body>The vehicle was released; Élise's standby "
+                  "charge.</body></html>");
+  const auto pages = LoadHelpPages(dir.path());
+  auto titles = [&](const QString& typed) {
+    QStringList out;
+    for (const HelpPage* p : SearchHelp(pages, typed)) out << p->title;
+    return out;
+  };
+  EXPECT_EQ(titles("lease"), QStringList({"Costs"}));
+  EXPECT_EQ(titles("LEASE"), QStringList({"Costs"}));
+  EXPECT_EQ(titles("please"), QStringList({"Repairs"}));
+  EXPECT_EQ(titles("standby charge"), QStringList({"Dates"}));
+  EXPECT_EQ(titles("élise"), QStringList({"Dates"}));
+  EXPECT_EQ(titles("lise"), QStringList());
+  EXPECT_EQ(titles("car."), QStringList()) << "typed signs are taken as typed";
+  // Titles and keywords still match from their start, as an index does.
+  EXPECT_EQ(titles("Rep"), QStringList({"Repairs"}));
+
+  // The program's own pages: "lease" does not find the page that only says "Please".
+  const auto ours = LoadHelpPages(VLX_HELP_DIR);
+  for (const HelpPage* p : SearchHelp(ours, "lease"))
+    EXPECT_NE(p->file, "repair.html");
+}
+
+// Every "Menu, Command" the README and the help pages name is a command of that menu.
+TEST(Help, TheMenuNamesOfTheReadmeAndTheHelpAreTheProgramsMenus) {
+  test::ScopedSettings settings;
+  MainScrn main;
+  struct Command {
+    QString menu, text;
+  };
+  std::vector<Command> commands;
+  auto plain = [](QString s) { return s.remove('&').remove("...").trimmed(); };
+  for (QAction* top : main.menuBar()->actions())
+    if (QMenu* m = top->menu())
+      for (QAction* a : m->actions())
+        if (!a->isSeparator() && !plain(a->text()).isEmpty()) commands.push_back({plain(m->title()), plain(a->text())});
+  ASSERT_GT(commands.size(), 15u);
+
+  QStringList files = {QString(VLX_SOURCE_DIR) + "/README.md"};
+  for (const QString& f : QDir(VLX_HELP_DIR).entryList({"*.html"})) files << QString(VLX_HELP_DIR) + "/" + f;
+  int references = 0;
+  for (const QString& path : files) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    QString text = QString::fromUtf8(f.readAll());
+    text.remove(QRegularExpression("<[^>]*>")).replace(QRegularExpression("\\s+"), " ");
+    for (const Command& c : commands) {
+      // A command's first two words after "Word, " or "Word › ", the word capitalized as a menu.
+      const QStringList words = c.text.split(' ');
+      const QString start = words.mid(0, 2).join(' ');
+      QRegularExpression named("(?-i:(\\p{Lu}\\w*))\\s*(?:,|›)\\s*\\(?\\*?" + QRegularExpression::escape(start) + "\\b",
+                               QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+      for (auto it = named.globalMatch(text); it.hasNext();) {
+        const QString menu = it.next().captured(1);
+        bool known = false;
+        for (const Command& d : commands)
+          known = known || (d.menu.compare(menu, Qt::CaseInsensitive) == 0 && d.text.startsWith(start, Qt::CaseInsensitive));
+        if (!known && words.size() < 2) continue;  // "New", "Edit": ordinary words after a comma
+        ++references;
+        EXPECT_TRUE(known) << path.toStdString() << ": \"" << menu.toStdString() << ", " << start.toStdString()
+                           << "\" is not a command of the program's menus";
+      }
+    }
+  }
+  EXPECT_GT(references, 5);
 }
 
 }  // namespace
