@@ -14,7 +14,7 @@
 #include "common/interaction.h"
 #include "common/text.h"
 #include "database/shared_state.h"
-#include "reports/output_file.h"
+#include "reports/run_file.h"
 #include "reports/painter_target.h"
 #include "reports/print.h"
 #include "reports/print_obj.h"

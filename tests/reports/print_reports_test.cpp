@@ -25,7 +25,7 @@
 #include "database/table_setup.h"
 #include "editors/editor_base.h"
 #include "editors/editors.h"
-#include "reports/output_file.h"
+#include "reports/run_file.h"
 #include "reports/painter_target.h"
 #include "reports/preview.h"
 #include "reports/print.h"

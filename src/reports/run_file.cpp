@@ -1,4 +1,4 @@
-#include "reports/output_file.h"
+#include "reports/run_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
