@@ -118,8 +118,19 @@ struct Table::Impl {
   // The bytes: a file read a chunk at a time, or memory.
   int fd = -1;
   std::string_view memory;
-  std::string chunk;
-  std::uint32_t chunkFirst = 0, chunkRecords = 0;
+  // A few chunks kept: records sought in two or three places of a file in turn (the 1999 and
+  // the 2000 details of a vehicle) cost no read each time.  A record read out of order brings
+  // a small chunk, one read in order a large one.
+  struct Chunk {
+    std::string bytes;
+    std::uint32_t first = 0, records = 0;
+    std::uint64_t used = 0;
+  };
+  static constexpr std::size_t kChunks = 8;
+  static constexpr std::size_t kSmallChunkBytes = 4096;
+  Chunk chunks[kChunks];
+  std::uint64_t uses = 0;
+  std::uint32_t lastRead = UINT32_MAX;
 
   std::uint32_t pos = 0;  // records passed so far; the current one is pos - 1
   const char* record = nullptr;
@@ -255,6 +266,29 @@ struct Table::Impl {
     converter = std::make_unique<Converter>(cp);
   }
 
+  const char* ChunkRecord(std::uint32_t i) {
+    Chunk* hit = nullptr;
+    Chunk* oldest = &chunks[0];
+    for (Chunk& c : chunks) {
+      if (c.records && i >= c.first && i - c.first < c.records) hit = &c;
+      if (c.used < oldest->used) oldest = &c;
+    }
+    if (!hit) {
+      hit = oldest;
+      std::size_t bytes = i == lastRead + 1 ? kChunkBytes : kSmallChunkBytes;
+      std::uint32_t per = std::uint32_t(std::max<std::size_t>(1, bytes / recLen));
+      hit->first = i;
+      hit->records = 0;  // unusable until read
+      std::uint32_t n = std::min(per, count - i);
+      hit->bytes.resize(std::size_t(n) * recLen);
+      ReadAt(std::uint64_t(headerLen) + std::uint64_t(i) * recLen, hit->bytes.data(), hit->bytes.size());
+      hit->records = n;
+    }
+    hit->used = ++uses;
+    lastRead = i;
+    return hit->bytes.data() + std::size_t(i - hit->first) * recLen;
+  }
+
   bool NextRecord() {
     for (;;) {
       if (pos >= count) {
@@ -265,14 +299,7 @@ struct Table::Impl {
       if (fd < 0) {
         record = memory.data() + headerLen + std::size_t(i) * recLen;
       } else {
-        if (i < chunkFirst || i >= chunkFirst + chunkRecords) {
-          std::uint32_t per = std::uint32_t(std::max<std::size_t>(1, kChunkBytes / recLen));
-          chunkFirst = i;
-          chunkRecords = std::min(per, count - i);
-          chunk.resize(std::size_t(chunkRecords) * recLen);
-          ReadAt(std::uint64_t(headerLen) + std::uint64_t(i) * recLen, chunk.data(), chunk.size());
-        }
-        record = chunk.data() + std::size_t(i - chunkFirst) * recLen;
+        record = ChunkRecord(i);
       }
       if (record[0] == '*') continue;
       if (record[0] != ' ')

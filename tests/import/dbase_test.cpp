@@ -372,3 +372,45 @@ TEST(DbaseReader, OnlyRegularFilesAreOpened) {
 
 }  // namespace
 }  // namespace vlx::dbase
+
+namespace vlx::dbase {
+namespace {
+
+// Records sought far apart, in turn and at random, across the reader's chunks of the file,
+// read as they were written; Next goes on after each.
+TEST(DbaseReader, SeekAcrossChunksReadsTheRightRecords) {
+  TempDir dir;
+  std::string path = dir.File("MANY.DBF");
+  constexpr int kRecords = 20000;  // 20 bytes each: several chunks
+  {
+    test::DbfWriter w(path, {{"N", 'N', 9, 0}, {"T", 'C', 10, 0}});
+    for (int i = 0; i < kRecords; ++i)
+      w.Add({{double(i), std::string("r") + std::to_string(i)}, i % 7 == 3});
+  }
+  Table t = Table::Open(path);
+  auto check = [&](std::uint32_t i) {
+    t.Seek(i);
+    EXPECT_EQ(t.Get(0).number, double(i));
+    EXPECT_EQ(t.Get(1).text, "r" + std::to_string(i));
+  };
+  std::uint32_t far = kRecords / 2;
+  for (std::uint32_t i = 0; i < 3000; ++i) {
+    if (i % 7 == 3 || (far + i) % 7 == 3) continue;
+    check(i);
+    check(far + i);
+  }
+  std::uint32_t x = 12345;
+  for (int k = 0; k < 2000; ++k) {
+    x = x * 1103515245u + 12345u;
+    std::uint32_t i = (x >> 8) % kRecords;
+    if (i % 7 == 3) {
+      EXPECT_THROW(t.Seek(i), FormatError) << i;
+      continue;
+    }
+    check(i);
+    if (t.Next()) EXPECT_EQ(t.Get(0).number, double(i + 1 + ((i + 1) % 7 == 3)));
+  }
+}
+
+}  // namespace
+}  // namespace vlx::dbase

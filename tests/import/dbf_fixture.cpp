@@ -1,6 +1,7 @@
 #include "dbf_fixture.h"
 
 #include <iconv.h>
+#include <locale.h>
 #include <shapefil.h>
 
 #include <cstdio>
@@ -44,6 +45,16 @@ DbfWriter::~DbfWriter() {
 }
 
 void DbfWriter::Add(const DbfRow& r) {
+  // shapelib formats numbers with the C library: in the C locale, as dBASE wrote them, whatever
+  // locale the test runs under ("25000.00", never "25000,00").
+  struct CNumbers {
+    locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    locale_t previous = uselocale(c);
+    ~CNumbers() {
+      uselocale(previous);
+      freelocale(c);
+    }
+  } cNumbers;
   auto h = static_cast<DBFHandle>(handle_);
   const std::vector<DbfField>& fields = fields_;
   int row = rows_++;

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPixmap>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -367,8 +369,9 @@ TEST_F(ImportWindowTest, ScreenshotSeries) {
   auto shot = [&](const char* name) {
     for (int i = 0; i < 20; ++i) QApplication::processEvents();
     QTest::qWait(300);
-    std::string cmd = std::string("import -window root ") + out + "/" + name + ".png";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // The whole screen, the progress box over the window included.
+    QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+    ASSERT_TRUE(screen.save(QString(out) + "/" + name + ".png"));
   };
   QString folder = Folder("VELTR", {"1999.DAT", "2000.DAT"});
   vlx::test::WriteDosFolder(folder.toStdString(), vlx::test::SampleDosFiles());
