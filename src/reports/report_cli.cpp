@@ -306,6 +306,9 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
   std::vector<CompanyInfo> companies;
   try {
     ReadSettings(databasePath);
+    // The window goes on with rates of 0 after saying so; a batch would print wrong GST/HST
+    // and QST figures unattended, so it stops here (the message above names both places).
+    if (!fs::is_regular_file(calc::ProvIniPath())) return fail("");
     db = exporting::OpenForReading(databasePath);
     db->AllowTemporaryTables();  // the run's own CVehicle
     companies = ListCompanies(*db, o.company);

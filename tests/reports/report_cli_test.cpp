@@ -652,13 +652,14 @@ struct ChildRun {
 // that a write past it fails instead of killing the program).
 // With `killAfter`, the program is killed (SIGKILL) that long after its start.
 ChildRun RunProgram(const std::vector<std::string>& args, const std::string& home, rlim_t fileLimit = RLIM_INFINITY,
-                    std::optional<std::chrono::microseconds> killAfter = std::nullopt) {
+                    std::optional<std::chrono::microseconds> killAfter = std::nullopt,
+                    const std::string& program = VLX_VELTRIX) {
   std::vector<std::string> env = {"VELTRIX_HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
                                   "XDG_RUNTIME_DIR=" + home + "/run", "HOME=" + home, "QT_QPA_PLATFORM=offscreen",
                                   "PATH=/usr/bin:/bin"};
   fs::create_directories(home + "/run");
   fs::permissions(home + "/run", fs::perms::owner_all);
-  std::vector<std::string> argv = {VLX_VELTRIX};
+  std::vector<std::string> argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv, cenv;
   for (auto& a : argv) cargv.push_back(a.data());
@@ -710,6 +711,23 @@ TEST_F(ReportCli, PastAFileSizeLimitTheOldPdfStaysAndTheReasonIsSaidOnce) {
   for (const std::string& name : FilesIn(home))
     EXPECT_TRUE(name == "PROV.INI" || name == "acme.pdf" || name == "config" || name == "run" ||
                 name.rfind("Vlx1999.", 0) == 0) << name;
+}
+
+// Neither the data folder nor the program's folder holds PROV.INI: the window goes on with rates
+// of 0 after saying so, but a batch must not print GST/HST figures from them unattended.
+TEST_F(ReportCli, WithoutProvIniAnywhereNothingIsPrintedAndTheStatusSaysSo) {
+  const std::string home = dir_.path().toStdString(), pdf = File("acme.pdf");
+  fs::remove(File("PROV.INI"));
+  const std::string program = File("program");
+  fs::create_directory(program);
+  fs::copy_file(VLX_VELTRIX, program + "/veltrix");
+  const ChildRun r = RunProgram({"report", "--company", "all", "--reports", "summary,gst", "--pdf", pdf}, home,
+                                RLIM_INFINITY, std::nullopt, program + "/veltrix");
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_NE(r.err.find("PROV.INI was not found (looked for " + home + "/PROV.INI and " + program + "/PROV.INI)"),
+            std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no report was written."), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(pdf));
 }
 
 // A real full disk: a small tmpfs (mounting needs root, as in CI).
