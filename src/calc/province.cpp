@@ -7,7 +7,7 @@
 #include "common/format.h"
 #include "common/functions.h"
 #include "common/interaction.h"
-#include "common/program_files.h"
+#include "common/program_locator.h"
 #include "common/text.h"
 
 namespace vlx::calc {

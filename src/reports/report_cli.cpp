@@ -20,7 +20,7 @@
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/locale.h"
-#include "common/program_files.h"
+#include "common/program_locator.h"
 #include "common/settings.h"
 #include "common/text.h"
 #include "database/engine.h"

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include "common/program_files.h"
+#include "common/program_locator.h"
 #include "database/shared_state.h"
 
 namespace vlx::shell {

@@ -16,7 +16,7 @@
 #include "calc/per_km_rates.h"
 #include "common/functions.h"
 #include "common/locale.h"
-#include "common/program_files.h"
+#include "common/program_locator.h"
 #include "database/recordset.h"
 #include "database/schema.h"
 #include "database/table_setup.h"

@@ -1,4 +1,4 @@
-#include "common/program_files.h"
+#include "common/program_locator.h"
 
 #include <filesystem>
 
