@@ -43,10 +43,17 @@ const QFontMetricsF& Metrics(const PrintFont& font) {
 }  // namespace
 
 QString ResolvedFamily(const std::string& name) {
+  // Asking fontconfig whether a family exists costs more than drawing the line that changed the
+  // font; the program adds no fonts while it runs, so the answer is asked once per face.
+  static const std::map<std::string, bool> installed = [] {
+    std::map<std::string, bool> m;
+    for (const auto& f : kMetricFaces) m.emplace(f.face, QFontDatabase::hasFamily(f.face));
+    return m;
+  }();
   QString n = Lower(name);
   if (n.isEmpty()) n = "arial";
   for (const auto& m : kMetricFaces)
-    if (n == m.name && QFontDatabase::hasFamily(m.face)) return m.face;
+    if (n == m.name && installed.at(m.face)) return m.face;
   return QString::fromStdString(name);
 }
 
