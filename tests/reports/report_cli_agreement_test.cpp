@@ -28,6 +28,7 @@
 #include "reports/print.h"
 #include "reports/print_reports.h"
 #include "reports/report_cli.h"
+#include "cli_fixture.h"
 #include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
@@ -43,24 +44,14 @@ using selection::test::Builder;
 using selection::test::D;
 using selection::test::VehicleSpec;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = vlx::test::CliResult;
 
 // A database in a folder of its own that holds no PROV.INI: the program's copy, installed
 // beside the test program, is the one found.
-class CliAgrees : public ::testing::Test {
+class CliAgrees : public vlx::test::CliFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    path_ = dir_.filePath("Vlx1999.mdb").toStdString();
-    db::Database::Create(path_);
-    auto db = db::Database::Open(path_);
-    db::TblSetupAll(*db);
-  }
   void TearDown() override {
-    SetCommandLineOutputOverride(nullptr);
+    CliFixture::TearDown();
     calc::SetProvIniFolder(VLX_DATA_DIR);
     calc::SetProvIniQuietWhenMissing(false);
     SetLocale(Locale::English());
@@ -71,15 +62,6 @@ class CliAgrees : public ::testing::Test {
     Builder b(*db);
     fill(*db, b);
   }
-  Result Run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    Result r;
-    r.code = RunCommandLine(args, path_, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-  }
-  std::string File(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
   // The text of the PDF the command prints; the run must succeed quietly.
   std::string Printed(std::vector<std::string> args, const std::string& name = "out.pdf") {
     const std::string pdf = File(name);
@@ -92,9 +74,6 @@ class CliAgrees : public ::testing::Test {
   static std::string WithoutTimes(const std::string& text) {
     return std::regex_replace(text, std::regex("Printed on [^\\n]*?(  |\\n)"), "Printed on (time)$1");
   }
-
-  QTemporaryDir dir_;
-  std::string path_;
 };
 
 // The line of the PDF text that holds `what`.
