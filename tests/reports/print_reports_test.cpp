@@ -981,7 +981,9 @@ TEST_F(ReportWindow, APdfThatCannotBeWrittenIsReportedOnceAndNotSaid) {
     EXPECT_EQ(reports, expected);
     reporter.reports.clear();
     // The database changes under the run (its work table): only the old PDF is compared.
-    if (c.target == full) EXPECT_TRUE(test::ReadBytes(full) == before) << "the old PDF stays";
+    if (c.target == full) {
+      EXPECT_TRUE(test::ReadBytes(full) == before) << "the old PDF stays";
+    }
     EXPECT_TRUE(docs.Files().isEmpty());
     w.close();
     QApplication::processEvents();

@@ -236,24 +236,13 @@ TEST_F(CliAgrees, PrintsInTheUsersLocaleAsTheWindowDoes) {
   SetLocale(*frCA);
   auto fromWindow = [&](int mode, const std::string& name) {
     vlx::test::ScriptedPrompter prompter;
-    {
-      PdfTarget pdf(QString::fromStdString(File(name)));
-      PrintReports::SetOutputOverride(&pdf);
-      PrintReports::Start(mode);
-      PrintReports* w = PrintReports::Instance();
-      if (!w) {
-        ADD_FAILURE() << "no report window";
-        return std::string();
-      }
+    const bool opened = vlx::test::PrintWindowToPdf(mode, File(name), prompter, [&](PrintReports& w) {
       if (mode == 1)
-        for (auto* c : w->chkReports) c->setChecked(true);  // else the current employee, Ann
-      prompter.Answer(Answer::OK, "Report(s) sent to printer.");
-      w->cmdPrint_Click();
-      w->close();
-      QApplication::processEvents();
-      PrintReports::SetOutputOverride(nullptr);
-      SetPrintObj(nullptr);
-      shell::StatusBox(false, "");
+        for (auto* c : w.chkReports) c->setChecked(true);  // else the current employee, Ann
+    });
+    if (!opened) {
+      ADD_FAILURE() << "no report window";
+      return std::string();
     }
     return test::PdfLayoutText(File(name));
   };
