@@ -35,6 +35,7 @@
 #include "shell/main_scrn.h"
 #include "shell/status_box.h"
 #include "support/scripted.h"
+#include "support/text_recorder.h"
 
 namespace vlx::reports {
 namespace {
@@ -110,16 +111,7 @@ TEST_F(CliAgrees, ProvIniComesFromTheProgramFolderWhenTheDataFolderHasNone) {
 TEST(ProvIniLocator, NamesBothPlacesWhenNeitherHasTheFile) {
   QTemporaryDir data, program;
   vlx::test::RecordingReporter reporter;
-  struct Said : Prompter {
-    Answer Show(const MessageRequest& r) override {
-      texts.push_back(r.text);
-      return Answer::OK;
-    }
-    std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
-    void Beep() override {}
-    [[noreturn]] void EndProgram(int) override { std::abort(); }
-    std::vector<std::string> texts;
-  } said;
+  vlx::test::TextRecorder said;
   SetPrompter(&said);
   calc::SetProvIniFolder(calc::LocateProvIni(data.path().toStdString(), program.path().toStdString()));
   EXPECT_EQ(calc::GSTRate(FieldValue("ON")), 0.0f);
