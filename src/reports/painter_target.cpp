@@ -186,6 +186,7 @@ void PainterTarget::EndDoc() {
 }
 
 void PainterTarget::FinishDocument() {
+  written_ = false;  // a run that drew nothing wrote nothing
   const bool reported = failed_;
   failed_ = false;
   pagePending_ = false;

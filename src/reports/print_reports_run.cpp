@@ -81,7 +81,9 @@ void PrintReports::Run() {
   struct WindowHost final : RunHost {
     PrintReports* w;
     QPointer<PrintReports> self;
+    PainterTarget* pdf = nullptr;  // the PDF being written, when the run writes one
     explicit WindowHost(PrintReports* window) : w(window), self(window) {}
+    bool PdfFailed() const { return pdf && pdf->OutputFailed(); }
     void Started() override {
       SetCancelRequested(false);
       w->stopRequest = false;
@@ -96,12 +98,13 @@ void PrintReports::Run() {
       if (n >= 11) shell::StatusBox(true, "Printing ", true);
       return true;
     }
-    bool CancelRow() override { return shell::AskCancelPrint(); }
+    // A PDF that cannot be written any more ends the run at once.
+    bool CancelRow() override { return PdfFailed() || shell::AskCancelPrint(); }
     void Idle() override { QApplication::processEvents(); }
     bool Gone() override { return !self; }
     // The preview's Close and Esc end the whole run, not only the report on screen.
     bool StopRequested() override {
-      return self && (w->stopRequest || (shell::PreviewMode && CancelRequested()));
+      return self && (w->stopRequest || (shell::PreviewMode && CancelRequested()) || PdfFailed());
     }
   } host(this);
 
@@ -125,6 +128,21 @@ void PrintReports::Run() {
       name.employee = CStrX(db::rsEmployee->Field("Name"));
     newPdf.emplace(name);
   }
+  // The reports of a PDF run go into one document: a failing report's trap ends no document,
+  // else the next report would begin a new one on the same file and replace the pages before.
+  // The document is ended once after the run; a run that did not get there leaves the file.
+  struct OneDocument {
+    PainterTarget* pdf = nullptr;
+    ~OneDocument() {
+      if (!pdf) return;
+      pdf->KeepDocumentOpen(false);
+      if (pdf->Printing()) pdf->Abandon();
+    }
+  } oneDocument;
+  if (toPdf) {
+    oneDocument.pdf = host.pdf = &PrinterObj();
+    PrinterObj().KeepDocumentOpen(true);
+  }
 
   const RunOutcome outcome = RunReports(*db::dbMain, scope, choices, PrintObj(), host);
   if (outcome == RunOutcome::NoQuebecRows && shell::PreviewMode && PreviewLoaded()) UnloadPreview();
@@ -144,8 +162,9 @@ void PrintReports::Run() {
   }
   // The file is complete only once the document has ended: only then is the user told where.
   const QString file = newPdf ? newPdf->Path() : FixedPdfFile();
-  const bool ended = Guard("Functions.PrinterEndDoc", [] { PrintObj().EndDoc(); return true; }, false);
-  if (ended && QFileInfo(file).size() > 0)
+  // A file that could not be written was reported once by the run; it is not "saved".
+  const bool ended = Guard("Functions.PrinterEndDoc", [] { PrinterObj().FinishDocument(); return true; }, false);
+  if (ended && PrinterObj().Written() && QFileInfo(file).size() > 0)
     MsgBox("Report(s) saved as a PDF file:\n\n" + QDir::toNativeSeparators(file).toStdString());
 }
 

@@ -3,7 +3,6 @@
 // once with its reason; nothing is left behind, not even by a killed run.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "../support/files.h"
+#include "../support/small_disk.h"
 #include "database/database.h"
 #include "database/file_repair.h"
 #include "database/output_file.h"
@@ -171,12 +171,8 @@ TEST_P(OutputFileTest, AWriteThatFailsIsSaidOnceWithItsReasonAndTheOldFileStays)
 TEST_P(OutputFileTest, AFullDiskKeepsTheOldFile) {
   const std::string mnt = Path("small");
   fs::create_directory(mnt);
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); needs root";
-  struct Unmount {
-    std::string at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mnt};
+  vlx::test::SmallDisk disk(mnt, "64k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
   const std::string target = mnt + "/acme.pdf", old = Text(16384, 'o');
   WriteBytes(target, old);
   WriteBytes(mnt + "/filler", Text(40960, 'f'));

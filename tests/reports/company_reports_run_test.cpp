@@ -54,21 +54,10 @@ TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
   PrintReports::Register();
   RegisterCompanyReports();
   const std::string path = dir.filePath("run.pdf").toStdString();
-  auto pdf = std::make_unique<PdfTarget>(QString::fromStdString(path));
-  PrintReports::SetOutputOverride(pdf.get());
-
-  PrintReports::Start(1);
-  PrintReports* w = PrintReports::Instance();
-  ASSERT_NE(w, nullptr);
-  for (auto* c : w->chkReports) c->setChecked(true);
-  w->chkYear[1]->setChecked(true);
-  prompter.Answer(Answer::OK, "Report(s) sent to printer.");
-  w->cmdPrint_Click();
-  w->close();
-  QApplication::processEvents();
-  PrintReports::SetOutputOverride(nullptr);
-  SetPrintObj(nullptr);
-  pdf.reset();
+  ASSERT_TRUE(vlx::test::PrintWindowToPdf(1, path, prompter, [](PrintReports& w) {
+    for (auto* c : w.chkReports) c->setChecked(true);
+    w.chkYear[1]->setChecked(true);
+  })) << "no report window";
   session.End();
   for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
 

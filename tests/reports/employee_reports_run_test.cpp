@@ -59,24 +59,15 @@ class EmployeeReportsRun : public ::testing::Test {
   // Runs "&Print" in the mode with the choices the test sets, into a PDF; its text.
   std::string Print(int mode, const std::function<void(PrintReports&)>& choose) {
     const std::string path = dir.filePath("run" + QString::number(mode) + ".pdf").toStdString();
-    auto pdf = std::make_unique<PdfTarget>(QString::fromStdString(path));
-    PrintReports::SetOutputOverride(pdf.get());
-    PrintReports::Start(mode);
-    PrintReports* w = PrintReports::Instance();
-    EXPECT_NE(w, nullptr);
-    if (!w) return {};
-    w->opt[1]->click();  // the entire company
-    choose(*w);
-    // The single blank form is one page: no count question.
-    if (!(mode == 3 && w->chkBlankForm->isChecked()))
-      prompter.Answer(Answer::Yes, " 2 vehicles match the criteria you have selected. Continue?");
-    prompter.Answer(Answer::OK, "Report(s) sent to printer.");
-    w->cmdPrint_Click();
-    w->close();
-    QApplication::processEvents();
-    PrintReports::SetOutputOverride(nullptr);
-    SetPrintObj(nullptr);
-    pdf.reset();
+    const bool opened = vlx::test::PrintWindowToPdf(mode, path, prompter, [&](PrintReports& w) {
+      w.opt[1]->click();  // the entire company
+      choose(w);
+      // The single blank form is one page: no count question.
+      if (!(mode == 3 && w.chkBlankForm->isChecked()))
+        prompter.Answer(Answer::Yes, " 2 vehicles match the criteria you have selected. Continue?");
+    });
+    EXPECT_TRUE(opened) << "no report window";
+    if (!opened) return {};
     for (const auto& r : reporter.reports) ADD_FAILURE() << r.title << ": " << r.description;
     const char* keep = std::getenv("VLX_REPORT_PDF_DIR");
     if (keep) QFile::copy(QString::fromStdString(path), QString(keep) + "/run" + QString::number(mode) + ".pdf");

@@ -17,9 +17,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "calc/province.h"
+#include "common/failure.h"
 #include "common/functions.h"
 #include "database/shared_state.h"
 #include "database/table_setup.h"
@@ -33,6 +36,7 @@
 #include "reports/print_reports.h"
 #include "reports/qt_measure.h"
 #include "reports/recording_target.h"
+#include "reports/report_page.h"
 #include "reports/report_registry.h"
 #include "reports/report_run.h"
 #include "report_window_session.h"
@@ -41,6 +45,8 @@
 #include "shell/hooks.h"
 #include "shell/main_scrn.h"
 #include "shell/status_box.h"
+#include "support/files.h"
+#include "support/small_disk.h"
 #include "support/scripted.h"
 
 namespace vlx::reports {
@@ -880,6 +886,108 @@ TEST_F(ReportWindow, AFileChosenInPrinterSetupIsReplacedAtEachRunAndNamed) {
   EXPECT_TRUE(Holds(fixed, "List 1999"));
   EXPECT_FALSE(Holds(fixed, "Summary")) << "replaced, as chosen";
   EXPECT_TRUE(docs.Files().isEmpty());
+}
+
+// The first three company reports drawn as the program's reports draw: through the printing
+// functions, their failures trapped by RunReport.  `failing` fails after its first line.
+void RegisterTrappedReports(std::optional<ReportKind> failing) {
+  for (int k = 0; k < 3; ++k)
+    RegisterReport(ReportKind(k), [k, failing](const ReportCall& c) {
+      RunReport(kKindNames[k], [&] {
+        PrintText(1, 1, std::string(kKindNames[k]) + (c.bCurr ? " 1999" : " 2000"));
+        if (failing == ReportKind(k)) throw Failure(5, "Invalid procedure call");
+        PrinterNewPage();
+      });
+    });
+}
+
+// A report failing in the middle of a PDF run is reported; the run's other reports still go into
+// the same file, whole.
+TEST_F(ReportWindow, AFailingReportKeepsTheOtherReportsOfThePdfRun) {
+  if (PrinterInstalled()) GTEST_SKIP() << "a printer is installed here";
+  Documents docs(dir.path() + "/home");
+  OpenAcme();
+  RegisterTrappedReports(ReportKind::EmployeeList);
+  PrintReports::SetOutputOverride(nullptr);
+  for (const bool chosen : {true, false}) {
+    SCOPED_TRACE(chosen ? "a file chosen in Printer Setup" : "a new file named after the run");
+    const QString file = chosen ? dir.path() + "/chosen.pdf" : docs.folder + "/Acme - Summaries 1999.pdf";
+    SetPdfFile(chosen ? file : QString());
+    reporter.reports.clear();
+    PrintReports& w = StartWindow(1);
+    for (int i = 0; i < 3; ++i) w.chkReports[std::size_t(i)]->setChecked(true);
+    prompter.Answer(Answer::OK, Saved(file));
+    w.cmdPrint_Click();
+    ASSERT_EQ(reporter.reports.size(), 1u);
+    EXPECT_EQ(reporter.reports[0].title, "List");
+    EXPECT_EQ(reporter.reports[0].description, "Invalid procedure call");
+    reporter.reports.clear();
+    const std::string text = PdfText(file);
+    EXPECT_NE(text.find("Summary 1999"), std::string::npos) << text;
+    EXPECT_NE(text.find("List 1999"), std::string::npos) << text;
+    EXPECT_NE(text.find("PayPeriod 1999"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3) << "one page each";
+    EXPECT_EQ(docs.Files(), chosen ? QStringList() : QStringList({"Acme - Summaries 1999.pdf"}));
+    w.close();
+    QApplication::processEvents();
+  }
+  SetPdfFile(QString());
+}
+
+// A PDF that may not be written is said once, even when a report fails too and the run goes
+// on, and the run does not claim to have saved it; the file stays as it was.
+TEST_F(ReportWindow, APdfThatCannotBeWrittenIsReportedOnceAndNotSaid) {
+  if (PrinterInstalled()) GTEST_SKIP() << "a printer is installed here";
+  Documents docs(dir.path() + "/home");
+  OpenAcme();
+  RegisterTrappedReports(ReportKind::EmployeeList);
+  PrintReports::SetOutputOverride(nullptr);
+  const std::string database = db::ProgramFolder() + "/Vlx1999.mdb";
+  const std::string mnt = (dir.path() + "/small").toStdString();
+  std::filesystem::create_directory(mnt);
+  test::SmallDisk disk(mnt, "64k");
+  const std::string full = mnt + "/acme.pdf";
+  if (disk.Mounted()) {
+    test::WriteBytes(full, std::string(16384, 'o'));
+    test::WriteBytes(mnt + "/filler", std::string(49152, 'f'));  // not a byte left
+    ASSERT_EQ(std::filesystem::file_size(mnt + "/filler"), 49152u);
+  }
+  // What is reported, in order: the file's failure once, where the run first draws; the list
+  // report's own failure when the run goes on (a file that fails while written ends the run).
+  struct Case {
+    const char* name;
+    std::string target, firstDrawing, reason;
+    bool goesOn;
+  };
+  for (const Case& c : {Case{"the open database", database, "Functions.PrintText", "it is the open database", true},
+                        Case{"a full disk", full, "Functions.PrinterNewPage", "No space left on device", false}}) {
+    SCOPED_TRACE(c.name);
+    if (c.target == full && !disk.Mounted()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": " << disk.Why() << "\n";
+      continue;
+    }
+    const std::string before = c.target == full ? test::ReadBytes(full) : "";
+    SetPdfFile(QString::fromStdString(c.target));
+    reporter.reports.clear();
+    PrintReports& w = StartWindow(1);
+    for (int i = 0; i < 3; ++i) w.chkReports[std::size_t(i)]->setChecked(true);
+    w.cmdPrint_Click();  // no "saved" box: an unexpected box fails the test
+    SetPdfFile(QString());
+    std::string expected = c.firstDrawing + ": Cannot write the PDF file " +
+                           std::filesystem::canonical(c.target).string() + ": " + c.reason + "\n";
+    if (c.goesOn) expected += "List: Invalid procedure call\n";
+    std::string reports;
+    for (const auto& r : reporter.reports) reports += r.title + ": " + r.description + "\n";
+    EXPECT_EQ(reports, expected);
+    reporter.reports.clear();
+    // The database changes under the run (its work table): only the old PDF is compared.
+    if (c.target == full) {
+      EXPECT_TRUE(test::ReadBytes(full) == before) << "the old PDF stays";
+    }
+    EXPECT_TRUE(docs.Files().isEmpty());
+    w.close();
+    QApplication::processEvents();
+  }
 }
 
 }  // namespace

@@ -28,12 +28,14 @@
 #include "reports/print.h"
 #include "reports/print_reports.h"
 #include "reports/report_cli.h"
+#include "cli_fixture.h"
 #include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
 #include "shell/main_scrn.h"
 #include "shell/status_box.h"
 #include "support/scripted.h"
+#include "support/text_recorder.h"
 
 namespace vlx::reports {
 namespace {
@@ -43,24 +45,14 @@ using selection::test::Builder;
 using selection::test::D;
 using selection::test::VehicleSpec;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = vlx::test::CliResult;
 
 // A database in a folder of its own that holds no PROV.INI: the program's copy, installed
 // beside the test program, is the one found.
-class CliAgrees : public ::testing::Test {
+class CliAgrees : public vlx::test::CliFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    path_ = dir_.filePath("Vlx1999.mdb").toStdString();
-    db::Database::Create(path_);
-    auto db = db::Database::Open(path_);
-    db::TblSetupAll(*db);
-  }
   void TearDown() override {
-    SetCommandLineOutputOverride(nullptr);
+    CliFixture::TearDown();
     calc::SetProvIniFolder(VLX_DATA_DIR);
     calc::SetProvIniQuietWhenMissing(false);
     SetLocale(Locale::English());
@@ -71,15 +63,6 @@ class CliAgrees : public ::testing::Test {
     Builder b(*db);
     fill(*db, b);
   }
-  Result Run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    Result r;
-    r.code = RunCommandLine(args, path_, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-  }
-  std::string File(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
   // The text of the PDF the command prints; the run must succeed quietly.
   std::string Printed(std::vector<std::string> args, const std::string& name = "out.pdf") {
     const std::string pdf = File(name);
@@ -92,9 +75,6 @@ class CliAgrees : public ::testing::Test {
   static std::string WithoutTimes(const std::string& text) {
     return std::regex_replace(text, std::regex("Printed on [^\\n]*?(  |\\n)"), "Printed on (time)$1");
   }
-
-  QTemporaryDir dir_;
-  std::string path_;
 };
 
 // The line of the PDF text that holds `what`.
@@ -131,16 +111,7 @@ TEST_F(CliAgrees, ProvIniComesFromTheProgramFolderWhenTheDataFolderHasNone) {
 TEST(ProvIniLocator, NamesBothPlacesWhenNeitherHasTheFile) {
   QTemporaryDir data, program;
   vlx::test::RecordingReporter reporter;
-  struct Said : Prompter {
-    Answer Show(const MessageRequest& r) override {
-      texts.push_back(r.text);
-      return Answer::OK;
-    }
-    std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
-    void Beep() override {}
-    [[noreturn]] void EndProgram(int) override { std::abort(); }
-    std::vector<std::string> texts;
-  } said;
+  vlx::test::TextRecorder said;
   SetPrompter(&said);
   calc::SetProvIniFolder(calc::LocateProvIni(data.path().toStdString(), program.path().toStdString()));
   EXPECT_EQ(calc::GSTRate(FieldValue("ON")), 0.0f);
@@ -257,24 +228,13 @@ TEST_F(CliAgrees, PrintsInTheUsersLocaleAsTheWindowDoes) {
   SetLocale(*frCA);
   auto fromWindow = [&](int mode, const std::string& name) {
     vlx::test::ScriptedPrompter prompter;
-    {
-      PdfTarget pdf(QString::fromStdString(File(name)));
-      PrintReports::SetOutputOverride(&pdf);
-      PrintReports::Start(mode);
-      PrintReports* w = PrintReports::Instance();
-      if (!w) {
-        ADD_FAILURE() << "no report window";
-        return std::string();
-      }
+    const bool opened = vlx::test::PrintWindowToPdf(mode, File(name), prompter, [&](PrintReports& w) {
       if (mode == 1)
-        for (auto* c : w->chkReports) c->setChecked(true);  // else the current employee, Ann
-      prompter.Answer(Answer::OK, "Report(s) sent to printer.");
-      w->cmdPrint_Click();
-      w->close();
-      QApplication::processEvents();
-      PrintReports::SetOutputOverride(nullptr);
-      SetPrintObj(nullptr);
-      shell::StatusBox(false, "");
+        for (auto* c : w.chkReports) c->setChecked(true);  // else the current employee, Ann
+    });
+    if (!opened) {
+      ADD_FAILURE() << "no report window";
+      return std::string();
     }
     return test::PdfLayoutText(File(name));
   };

@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,6 +42,7 @@
 #include "reports/report_cli.h"
 #include "reports/report_registry.h"
 #include "reports/report_run.h"
+#include "cli_fixture.h"
 #include "report_window_session.h"
 #include "selection/builder.h"
 #include "shell/data.h"
@@ -51,6 +51,7 @@
 #include "shell/qt_settings.h"
 #include "shell/status_box.h"
 #include "support/files.h"
+#include "support/small_disk.h"
 #include "support/scripted.h"
 
 namespace vlx::reports {
@@ -59,22 +60,17 @@ namespace {
 namespace fs = std::filesystem;
 using selection::test::Builder;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
+using Result = vlx::test::CliResult;
 
 // Two client companies: Acme (an Ontario and a Quebec employee) and a company whose file number
 // and name hold characters no file name should.
-class ReportCli : public ::testing::Test {
+class ReportCli : public vlx::test::CliFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    path_ = dir_.filePath("Vlx1999.mdb").toStdString();
+    CliFixture::SetUp();
+    if (HasFatalFailure()) return;
     fs::copy_file(fs::path(VLX_DATA_DIR) / "PROV.INI", fs::path(dir_.path().toStdString()) / "PROV.INI");
-    db::Database::Create(path_);
     auto db = db::Database::Open(path_);
-    db::TblSetupAll(*db);
     Builder b(*db);
     acme_ = b.Company("Acme Haulage");
     ann_ = b.Employee(acme_, {.name = "Ann", .prov = "ON", .fileNumber = "A1"});
@@ -86,17 +82,6 @@ class ReportCli : public ::testing::Test {
     db->Execute("UPDATE Company SET FileNumber = ? WHERE CompanyNumber = ?", {FieldValue("F-7"), FieldValue(acme_)});
     db->Execute("UPDATE Company SET FileNumber = ? WHERE CompanyNumber = ?", {FieldValue("../9"), FieldValue(odd_)});
   }
-  void TearDown() override { SetCommandLineOutputOverride(nullptr); }
-
-  Result Run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    Result r;
-    r.code = RunCommandLine(args, path_, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
-  }
-  std::string File(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
   // The figure the window shows for an employee's only vehicle, with the rates now set.
   std::string Benefit(std::int32_t company, const std::string& employee, bool cur) const {
     const auto data = exporting::LoadBenefitData(path_, company);
@@ -118,8 +103,6 @@ class ReportCli : public ::testing::Test {
     return names;
   }
 
-  QTemporaryDir dir_;
-  std::string path_;
   std::int32_t acme_ = 0, odd_ = 0, ann_ = 0, bea_ = 0;
 };
 
@@ -734,12 +717,8 @@ TEST_F(ReportCli, WithoutProvIniAnywhereNothingIsPrintedAndTheStatusSaysSo) {
 TEST_F(ReportCli, OnAFullDiskTheOldPdfStaysAndEveryCompanyIsTried) {
   const std::string mnt = File("small");
   fs::create_directory(mnt);
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
-    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); needs root";
-  struct Unmount {
-    std::string at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mnt};
+  vlx::test::SmallDisk disk(mnt, "64k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
   const std::string home = dir_.path().toStdString();
   const std::string pdf = mnt + "/acme.pdf", old = std::string(16384, 'o');
   vlx::test::WriteBytes(pdf, old);

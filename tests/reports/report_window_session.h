@@ -8,17 +8,20 @@
 #include <QApplication>
 #include <QString>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
 #include "database/shared_state.h"
+#include "reports/painter_target.h"
 #include "reports/print.h"
 #include "reports/print_reports.h"
 #include "reports/report_registry.h"
 #include "shell/hooks.h"
 #include "shell/status_box.h"
+#include "support/scripted.h"
 
 namespace vlx::test {
 
@@ -61,5 +64,27 @@ class ReportWindowSession {
   std::optional<std::string> home_;
   bool ended_ = false;
 };
+
+// Runs "&Print" of the report window in `mode` into the PDF file `path`: `choose` sets the
+// window's choices and scripts the questions the run asks before its closing message, which is
+// answered here.  False when the window did not open.
+inline bool PrintWindowToPdf(int mode, const std::string& path, ScriptedPrompter& prompter,
+                             const std::function<void(reports::PrintReports&)>& choose) {
+  reports::PdfTarget pdf(QString::fromStdString(path));
+  reports::PrintReports::SetOutputOverride(&pdf);
+  reports::PrintReports::Start(mode);
+  reports::PrintReports* w = reports::PrintReports::Instance();
+  if (w) {
+    choose(*w);
+    prompter.Answer(Answer::OK, "Report(s) sent to printer.");
+    w->cmdPrint_Click();
+    w->close();
+    QApplication::processEvents();
+  }
+  reports::PrintReports::SetOutputOverride(nullptr);
+  reports::SetPrintObj(nullptr);
+  shell::StatusBox(false, "");
+  return w != nullptr;
+}
 
 }  // namespace vlx::test

@@ -8,6 +8,7 @@
 #include "database/db_fixture.h"
 #include "shell/program_files.h"
 #include "support/scripted.h"
+#include "support/text_recorder.h"
 
 namespace vlx::shell {
 namespace {
@@ -64,16 +65,7 @@ TEST(ReadOnlyDatabase, IsToldAtOpeningAndAWritableOneIsNot) {
   // In a child process as an ordinary user (root may write any file).
   auto told = [&] {
     return db::test::RunAsUnprivileged([&] {
-      struct Recorder : Prompter {
-        Answer Show(const MessageRequest& r) override {
-          texts.push_back(r.text);
-          return Answer::OK;
-        }
-        std::optional<std::string> Input(const InputRequest&) override { return std::nullopt; }
-        void Beep() override {}
-        [[noreturn]] void EndProgram(int) override { std::abort(); }
-        std::vector<std::string> texts;
-      } recorder;
+      vlx::test::TextRecorder recorder;
       SetPrompter(&recorder);
       bool said = WarnIfReadOnly(file);
       SetPrompter(nullptr);
