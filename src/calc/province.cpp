@@ -19,9 +19,7 @@ std::vector<std::string>& MutableProvinceList() {
 }
 
 std::string& ProvIniFolder() {
-  static std::string folder = [] {
-    return RunningProgramFolder();
-  }();
+  static std::string folder = RunningProgramFolder();
   return folder;
 }
 

@@ -12,6 +12,10 @@ inline constexpr long kOverflow = 6;      // "Overflow"
 inline constexpr long kTypeMismatch = 13; // "Type mismatch"
 inline constexpr long kFileNotFound = 53; // "File not found"
 inline constexpr long kIoError = 57;      // "Device I/O error"
+inline constexpr long kDiskFull = 61;     // "Disk full"
+inline constexpr long kPermissionDenied = 70;  // "Permission denied"
+inline constexpr long kPathFileAccess = 75;    // "Path/File access error"
+inline constexpr long kPathNotFound = 76;      // "Path not found"
 }  // namespace err
 
 class Failure : public std::runtime_error {

@@ -115,6 +115,13 @@ std::string LeftChars(std::string_view s, std::size_t n) {
   return std::string(s);
 }
 
+std::string LeftBytes(std::string_view s, std::size_t maxBytes) {
+  if (s.size() <= maxBytes) return std::string(s);
+  std::size_t cut = maxBytes;
+  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(s.substr(0, cut));
+}
+
 }  // namespace vlx
 
 namespace vlx {

@@ -25,6 +25,9 @@ std::string RTrim(std::string_view s);
 // Number of characters (code points) in UTF-8 text, and its first n characters.
 std::size_t CharCount(std::string_view s);
 std::string LeftChars(std::string_view s, std::size_t n);
+// At most maxBytes of UTF-8 text, cut before a character that would not fit whole (file names
+// have a limit in bytes).
+std::string LeftBytes(std::string_view s, std::size_t maxBytes);
 
 // Replaces each control character (U+0000 to U+001F, U+007F to U+009F) and line or paragraph
 // separator (U+2028, U+2029) with a blank, so that the text stays on one line and sends

@@ -26,19 +26,21 @@ namespace {
 
 using detail::FolderOf;
 
-// Run-time numbers, as the old run time reported file failures.
-constexpr long kDiskFull = 61;
-constexpr long kPermissionDenied = 70;
-constexpr long kPathFileAccess = 75;
-constexpr long kPathNotFound = 76;
+using err::kPathFileAccess;
 
 long NumberOf(int e) {
   switch (e) {
-    case ENOSPC: case EDQUOT: return kDiskFull;
-    case EACCES: case EPERM: case EROFS: return kPermissionDenied;
-    case ENOENT: case ENOTDIR: return kPathNotFound;
+    case ENOSPC: case EDQUOT: return err::kDiskFull;
+    case EACCES: case EPERM: case EROFS: return err::kPermissionDenied;
+    case ENOENT: case ENOTDIR: return err::kPathNotFound;
     default: return err::kIoError;
   }
+}
+
+// The longest name the folder takes, in bytes.
+std::size_t NameMax(const std::string& folder) {
+  const long n = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return n > 0 ? std::size_t(n) : std::size_t(NAME_MAX);
 }
 
 std::string NameOf(const std::string& path) {
@@ -181,14 +183,8 @@ void UnprotectDatabaseFiles(const std::string& databasePath) {
 std::string TemporaryName(const std::string& targetName, std::size_t nameMax) {
   const std::string suffix = std::string(kTempMark) + HostTag() + "-" + std::to_string(::getpid()) + "-" +
                              RandomTag() + std::string(kTempEnd);
-  std::string base = targetName;
   const std::size_t room = nameMax > suffix.size() + 1 ? nameMax - suffix.size() - 1 : 0;
-  if (base.size() > room) {
-    std::size_t cut = room;
-    while (cut > 0 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
-    base.resize(cut);
-  }
-  return "." + base + suffix;
+  return "." + LeftBytes(targetName, room) + suffix;
 }
 
 void RemoveStaleTemporaryFiles(const std::string& folder) {
@@ -245,10 +241,9 @@ OutputFile::OutputFile(const std::string& target, std::string what) : what_(std:
       throw fail(path_, std::strerror(errno), NumberOf(errno));
   }
   if (fd_ < 0) {
-    long nameMax = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0) nameMax = NAME_MAX;
+    const std::size_t nameMax = NameMax(folder_);
     for (int tries = 0; fd_ < 0; ++tries) {
-      const std::string name = TemporaryName(NameOf(path_), std::size_t(nameMax));
+      const std::string name = TemporaryName(NameOf(path_), nameMax);
       fd_ = ::open(Join(folder_, name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
       if (fd_ >= 0) tempName_ = name;
       else if (errno != EEXIST || tries > 100) throw fail(path_, std::strerror(errno), NumberOf(errno));
@@ -295,10 +290,9 @@ void OutputFile::Commit() {
   if (!failure_ && ::fsync(fd_) != 0) Fail(errno);
   if (!failure_ && unnamed_) {
     const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-    long nameMax = ::pathconf(folder_.c_str(), _PC_NAME_MAX);
-    if (nameMax <= 0) nameMax = NAME_MAX;
+    const std::size_t nameMax = NameMax(folder_);
     for (int tries = 0; !failure_ && tempName_.empty(); ++tries) {
-      const std::string name = TemporaryName(NameOf(path_), std::size_t(nameMax));
+      const std::string name = TemporaryName(NameOf(path_), nameMax);
       if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, Join(folder_, name).c_str(), AT_SYMLINK_FOLLOW) == 0)
         tempName_ = name;
       else if (errno != EEXIST || tries > 100)

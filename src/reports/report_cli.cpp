@@ -328,16 +328,21 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
 
   // One file for all, or one per company.  A file that may not be written is refused before
   // anything is drawn for it.
-  std::unique_ptr<PdfTarget> single;
-  if (!o.pdf.empty()) {
-    single = std::make_unique<PdfTarget>(QString::fromStdString(o.pdf));
-    single->KeepDocumentOpen(true);  // a failing report ends no document
+  // A failing report ends no document of the run's files.
+  auto openPdf = [&](const std::string& path) {
+    auto pdf = std::make_unique<PdfTarget>(QString::fromStdString(path));
+    pdf->KeepDocumentOpen(true);
     try {
-      if (!gOverride) single->Open();
+      if (!gOverride) pdf->Open();
     } catch (const std::exception& e) {
       failures.Report(ToFailure(e), "", "");
-      return fail("");
     }
+    return pdf;
+  };
+  std::unique_ptr<PdfTarget> single;
+  if (!o.pdf.empty()) {
+    single = openPdf(o.pdf);
+    if (!failures.reports.empty()) return fail("");
   }
   std::set<std::string> usedNames;
   std::vector<std::string> failed;  // the companies with a failure, in the run's order
@@ -357,14 +362,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
     const std::size_t before = failures.reports.size();
     std::unique_ptr<PdfTarget> own;
     if (!single) {
-      own = std::make_unique<PdfTarget>(
-          QString::fromStdString((fs::path(o.outDir) / UniqueFileName(info, usedNames)).string()));
-      own->KeepDocumentOpen(true);
-      try {
-        if (!gOverride) own->Open();
-      } catch (const std::exception& e) {
-        failures.Report(ToFailure(e), "", "");
-      }
+      own = openPdf((fs::path(o.outDir) / UniqueFileName(info, usedNames)).string());
     }
     PdfTarget& file = single ? *single : *own;
     RunOutcome outcome = RunOutcome::NotRun;
@@ -479,11 +477,7 @@ std::string CompanyFileName(const std::string& fileNumber, const std::string& na
   while (!safe.empty() && (safe.front() == '.' || safe.front() == ' ')) safe.erase(0, 1);
   while (!safe.empty() && (safe.back() == '.' || safe.back() == ' ')) safe.pop_back();
   // Room for ".pdf" and a number within the usual 255-byte limit, cut on a character boundary.
-  if (safe.size() > 200) {
-    std::size_t cut = 200;
-    while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) --cut;
-    safe.resize(cut);
-  }
+  safe = LeftBytes(safe, 200);
   if (safe.empty()) safe = "company";
   return safe + ".pdf";
 }

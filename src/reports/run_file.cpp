@@ -7,11 +7,9 @@
 #include <cstring>
 
 #include "common/failure.h"
+#include "common/text.h"
 
 namespace vlx::reports {
-namespace {
-constexpr long kPathAccessError = 75;  // "Path/File access error"
-}  // namespace
 
 std::string FileNamePart(std::string_view text) {
   std::string safe;
@@ -24,9 +22,7 @@ std::string FileNamePart(std::string_view text) {
   // Room for the other parts, a " (n)" and the extension.
   constexpr std::size_t kMax = 100;
   if (safe.size() > kMax) {
-    std::size_t cut = kMax;
-    while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) --cut;
-    safe.resize(cut);
+    safe = LeftBytes(safe, kMax);
     while (!safe.empty() && safe.back() == ' ') safe.pop_back();
   }
   return safe;
@@ -60,7 +56,7 @@ std::string CreateNewFile(const std::string& folder, const std::string& stem, co
       return path;
     }
     if (errno != EEXIST || n >= 9999)
-      throw Failure(kPathAccessError, "Cannot create the file " + path + ": " + std::strerror(errno));
+      throw Failure(err::kPathFileAccess, "Cannot create the file " + path + ": " + std::strerror(errno));
   }
 }
 

@@ -331,9 +331,8 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
   tx.Commit();
 }
 
-std::optional<ReportRows> RowSelection::SelectFromCV(std::string_view provinceCode) {
+std::optional<ReportRows> RowSelection::SelectFromCV() {
   return Guard("PrintReports.SelectRecords", [&]() -> std::optional<ReportRows> {
-    (void)provinceCode;  // chosen when CVehicle was built
     db::Params params{scope_.companyNumber};
     if (choices_.singleEmployee) params.emplace_back(scope_.employeeNumber);
     return ReportRows(db_.OpenSnapshot(RowSetSql(choices_), params));
@@ -342,7 +341,7 @@ std::optional<ReportRows> RowSelection::SelectFromCV(std::string_view provinceCo
 
 std::optional<ReportRows> RowSelection::SelectRecords(std::string_view provinceCode) {
   CreateCV(provinceCode);
-  return SelectFromCV(provinceCode);
+  return SelectFromCV();
 }
 
 }  // namespace vlx::selection

@@ -84,9 +84,10 @@ class RowSelection {
   // Rebuilds this connection's CVehicle for the choices.  With a province code the employees of
   // that province are taken whatever the window's province choice (the Quebec tax report).
   void CreateCV(std::string_view provinceCode = {});
-  // The rows of this connection's CVehicle joined with their employees, filtered and sorted.
-  // Without a CreateCV first there are none to find (a missing table is a reported failure).
-  std::optional<ReportRows> SelectFromCV(std::string_view provinceCode = {});
+  // The rows of this connection's CVehicle joined with their employees, sorted (the employees
+  // were chosen when CVehicle was built).  Without a CreateCV first there are none to find (a
+  // missing table is a reported failure).
+  std::optional<ReportRows> SelectFromCV();
   // CreateCV, then SelectFromCV.  nullopt after a failure (reported).
   std::optional<ReportRows> SelectRecords(std::string_view provinceCode = {});
 
