@@ -65,6 +65,10 @@ std::map<std::string, std::int64_t> CountRecords(RawConn& c) {
   return counts;
 }
 
+// A link refused because the file system cannot make one here (rather than a real failure):
+// the file is copied instead.
+bool NoLinks(int e) { return e == EPERM || e == ENOTSUP || e == EXDEV || e == EMLINK || e == ENOSYS; }
+
 std::int64_t TableRecords(const std::map<std::string, std::int64_t>& counts) {
   std::int64_t n = 0;
   for (const auto& [table, count] : counts)
@@ -185,7 +189,7 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
     std::optional<std::int64_t> held = DamagedRecords(backup);
     keep = held && *held > newRecords;
   } catch (const std::exception&) {
-    keep = true;
+    // not measured: kept
   }
   if (!keep) return;
   struct stat st {};
@@ -205,8 +209,7 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
       }
       continue;
     }
-    if (e != EPERM && e != ENOTSUP && e != EXDEV && e != EMLINK && e != ENOSYS)
-      throw FileFailure("Cannot keep a backup of", backup, e);
+    if (!NoLinks(e)) throw FileFailure("Cannot keep a backup of", backup, e);
     if (Exists(aside)) continue;
     // Copied under the work name first: a copy cut short by a kill never bears the kept name.
     std::string pending = FolderOf(path) + "/" + std::string(kBackupWorkName);
@@ -244,8 +247,7 @@ std::string ReplaceWith(const std::string& path, const std::string& work, bool k
     RemoveIfThere(pending);
     if (::link(path.c_str(), pending.c_str()) != 0) {
       int e = errno;
-      if (e != EPERM && e != ENOTSUP && e != EXDEV && e != EMLINK && e != ENOSYS)
-        throw FileFailure("Cannot keep a backup of", path, e);
+      if (!NoLinks(e)) throw FileFailure("Cannot keep a backup of", path, e);
       CopyBytes(path, pending, st.st_mode);
     }
     backup = BackupPath(path);

@@ -15,6 +15,7 @@
 #include "database/file_ops.h"
 #include "database/page_reader.h"
 #include "database/schema.h"
+#include "database/values.h"
 
 namespace vlx::db::detail {
 
@@ -35,10 +36,9 @@ struct Column {
 };
 
 Holds HoldsOf(const std::string& declared) {
-  std::string d = UpperCase(Trim(declared));
-  for (const char* t : {"INTEGER", "SMALLINT", "BOOLEAN", "CURRENCY"})
-    if (d == t) return Holds::Integers;
-  if (d == "TEXT" || d == "MEMO" || d == "DATETIME" || StartsWithNoCase(d, "VARCHAR")) return Holds::Texts;
+  int t = ParseDeclaredType(declared).type;
+  if (type::IsNumber(t)) return Holds::Integers;
+  if (t == type::kDate || t == type::kText || t == type::kMemo) return Holds::Texts;
   return Holds::Any;
 }
 
@@ -46,7 +46,7 @@ class TableSalvage {
  public:
   TableSalvage(RawConn& src, RawConn& dst, const SchemaEntry& entry, const std::vector<Column>& cols,
                int encoding)
-      : src_(src), dst_(dst), entry_(entry), table_(entry.name), cols_(cols), encoding_(encoding) {
+      : src_(src), dst_(dst), entry_(entry), cols_(cols), encoding_(encoding) {
     std::string list, marks;
     for (const auto& c : cols_) {
       list += (list.empty() ? "" : ", ") + Quote(c.name);
@@ -58,7 +58,7 @@ class TableSalvage {
     int n = int(cols_.size()) + (alias_ ? 0 : 1);
     for (int i = 0; i < n; ++i) marks += i ? ", ?" : "?";
     selectCols_ = "rowid, " + list;
-    insert_ = std::make_unique<RawStmt>(dst_, "INSERT INTO " + Quote(table_) + " (" + insertCols +
+    insert_ = std::make_unique<RawStmt>(dst_, "INSERT INTO " + Quote(entry_.name) + " (" + insertCols +
                                                    ") VALUES (" + marks + ")");
     insert_->Require();
   }
@@ -75,7 +75,7 @@ class TableSalvage {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     // Upwards from the first record as far as the file can be read...
     std::int64_t low = kMin;
-    if (Scan("SELECT " + selectCols_ + " FROM " + Quote(table_) + " WHERE rowid > ? ORDER BY rowid",
+    if (Scan("SELECT " + selectCols_ + " FROM " + Quote(entry_.name) + " WHERE rowid > ? ORDER BY rowid",
              low, saved, [&](std::int64_t r) {
                if (r <= low) return false;
                low = r;
@@ -84,7 +84,7 @@ class TableSalvage {
       return;
     // ... downwards from the last one as far as it can be read...
     std::optional<std::int64_t> high;
-    Scan("SELECT " + selectCols_ + " FROM " + Quote(table_) + " WHERE rowid > ? ORDER BY rowid DESC",
+    Scan("SELECT " + selectCols_ + " FROM " + Quote(entry_.name) + " WHERE rowid > ? ORDER BY rowid DESC",
          low, saved, [&](std::int64_t r) {
            if (r <= low || (high && r >= *high)) return false;
            high = r;
@@ -94,7 +94,7 @@ class TableSalvage {
     std::int64_t from = low == kMin ? 0 : low;
     std::int64_t to = high ? *high : sequence ? (*sequence == kMax ? kMax : *sequence + 1) : from;
     if (to - from > kMaxProbes) to = from + kMaxProbes;
-    RawStmt one(src_, "SELECT " + selectCols_ + " FROM " + Quote(table_) + " WHERE rowid = ?");
+    RawStmt one(src_, "SELECT " + selectCols_ + " FROM " + Quote(entry_.name) + " WHERE rowid = ?");
     if (one.prepared() != SQLITE_OK) {
       sqlReadable_ = false;
       for (std::int64_t r = from + 1; r < to; ++r) failed_.push_back(r);
@@ -225,7 +225,6 @@ class TableSalvage {
   RawConn& src_;
   RawConn& dst_;
   SchemaEntry entry_;
-  std::string table_;
   std::vector<Column> cols_;
   int encoding_;
   std::string selectCols_;
