@@ -368,10 +368,7 @@ void DosData::Read(const std::string& dir, int codePage, ReadProgress* progress)
     if (name.empty()) continue;  // a table the DOS data lacks reads as empty
     p.table->file = name;
     p.table->Open(folder + "/" + name, Names(*p.columns), codePage);
-    const auto& fields = p.table->Table().Fields();
-    std::uint64_t recLen = 1;
-    for (const auto& f : fields) recLen += std::uint64_t(f.length);
-    total += recLen * p.table->Table().RecordCount();
+    total += std::uint64_t(p.table->Table().RecordLength()) * p.table->Table().RecordCount();
   }
   if (progress) progress->total = total;
   std::uint64_t done = 0;
@@ -387,8 +384,7 @@ void DosData::Read(const std::string& dir, int codePage, ReadProgress* progress)
     if (&t == &CM) cm_.reserve(records);
     if (&t == &PL) pl_.reserve(records);
     if (&t == &AN) an_.reserve(records);
-    std::uint64_t recLen = 1;
-    for (const auto& f : t.Table().Fields()) recLen += std::uint64_t(f.length);
+    const std::uint64_t recLen = t.Table().RecordLength();
     std::uint32_t n = 0;
     while (t.Next()) {
       if (progress && (++n & 1023) == 0) {
