@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "common/entry_limits.h"
 #include "common/failure.h"
 #include "common/money.h"
 #include "common/text.h"
@@ -193,10 +194,9 @@ FieldValue DosValueFor(const Value& v, int type, std::string_view field) {
 void CheckStoredLimits(const db::Raw& r, const db::FieldDef& d) {
   if (r.kind != db::Raw::Int) return;
   if (d.type == db::type::kCurrency) {
-    constexpr std::int64_t kLimit = 9999999999900LL;  // 999,999,999.99 in ten-thousandths
-    if (r.i < -kLimit || r.i > kLimit) throw OverflowError(d.name);
+    if (r.i < -kMaxEntryAmount.raw() || r.i > kMaxEntryAmount.raw()) throw OverflowError(d.name);
   } else if (d.type == db::type::kLong && IsKmField(d.name)) {
-    if (r.i < 0 || r.i > 999999) throw OverflowError(d.name);
+    if (r.i < 0 || r.i > kMaxKm) throw OverflowError(d.name);
   }
 }
 
