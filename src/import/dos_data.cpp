@@ -326,12 +326,10 @@ class Checker {
         CheckStoredLimits(r, d);
       } catch (const Failure& f) {
         const dbase::Field& field = t_.Table().Fields()[std::size_t(at)];
-        std::string shown(TrimView(std::string(t_.Table().RawField(at))));
-        std::string why = f.number() == db::engine::kConversionError
-                              ? "\"" + shown + "\" cannot be " + Owner(target.table) + d.name +
-                                    " (" + RangeText(d) + ")"
-                              : "\"" + shown + "\" does not fit " + Owner(target.table) + d.name +
-                                    " (" + RangeText(d) + ")";
+        std::string shown(TrimView(t_.Table().RawField(at)));
+        const char* verb = f.number() == db::engine::kConversionError ? " cannot be " : " does not fit ";
+        std::string why = "\"" + shown + "\"" + verb + Owner(target.table) + d.name + " (" +
+                          RangeText(d) + ")";
         throw dbase::FormatError(t_.file + ": record " + std::to_string(t_.Record() + 1) +
                                  ", field " + field.name + ": " + why);
       }
