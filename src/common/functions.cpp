@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "entry_limits.h"
 #include "format.h"
 #include "interaction.h"
 #include "text.h"
@@ -209,9 +210,8 @@ bool IsValidCur(const FieldValue& v) {
   return Guard(
       "Functions.IsValidCur",
       [&] {
-        static const Money kLimit = Money::FromRaw(9999999999900LL);  // 999,999,999.99
         Money m = CCurX(v);
-        if (m >= -kLimit && m <= kLimit) return true;
+        if (m >= -kMaxEntryAmount && m <= kMaxEntryAmount) return true;
         ErrorSound();
         MsgBox("Value must be in the range -999,999,999.99 to 999,999,999.99", Buttons::OK,
                Icon::Exclamation, "Invalid Entry");

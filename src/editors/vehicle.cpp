@@ -13,6 +13,7 @@
 
 #include "calc/province.h"
 #include "calc/standby_charge.h"
+#include "common/entry_limits.h"
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/locale.h"
@@ -259,7 +260,7 @@ bool Vehicle::txt_Validate(int index) {
   return Guard("Vehicle.txt_Validate", [&] {
     std::string text = S(txt[std::size_t(index)]->text());
     if (IsAmount(index)) return IsValidCur(text);
-    if (IsKm(index) && CLngX(text) >= 1000000) {
+    if (IsKm(index) && CLngX(text) > kMaxKm) {
       ErrorSound();
       MsgBox("Kilometres must be from 0 to 999,999", Buttons::OK, Icon::Exclamation, "Invalid Entry");
       return false;

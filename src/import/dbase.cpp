@@ -354,6 +354,7 @@ Table Table::FromMemory(std::string_view bytes, std::string name, int codePage) 
 const std::string& Table::Name() const { return impl_->name; }
 const std::vector<Field>& Table::Fields() const { return impl_->fields; }
 std::uint32_t Table::RecordCount() const { return impl_->count; }
+std::size_t Table::RecordLength() const { return impl_->recLen; }
 int Table::CodePage() const { return impl_->codePage; }
 std::uint8_t Table::LanguageDriver() const { return impl_->driver; }
 std::uint32_t Table::RecordNumber() const { return impl_->pos; }

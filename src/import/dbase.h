@@ -65,6 +65,7 @@ class Table {
   // The field's position, the name matched ignoring letter case; -1 when there is none.
   int FieldIndex(std::string_view name) const;
   std::uint32_t RecordCount() const;  // as the header says, deleted records included
+  std::size_t RecordLength() const;   // bytes of one record, its deletion flag included
   int CodePage() const;
   std::uint8_t LanguageDriver() const;
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "common/entry_limits.h"
 #include "common/failure.h"
 #include "common/money.h"
 #include "common/text.h"
@@ -193,10 +194,9 @@ FieldValue DosValueFor(const Value& v, int type, std::string_view field) {
 void CheckStoredLimits(const db::Raw& r, const db::FieldDef& d) {
   if (r.kind != db::Raw::Int) return;
   if (d.type == db::type::kCurrency) {
-    constexpr std::int64_t kLimit = 9999999999900LL;  // 999,999,999.99 in ten-thousandths
-    if (r.i < -kLimit || r.i > kLimit) throw OverflowError(d.name);
+    if (r.i < -kMaxEntryAmount.raw() || r.i > kMaxEntryAmount.raw()) throw OverflowError(d.name);
   } else if (d.type == db::type::kLong && IsKmField(d.name)) {
-    if (r.i < 0 || r.i > 999999) throw OverflowError(d.name);
+    if (r.i < 0 || r.i > kMaxKm) throw OverflowError(d.name);
   }
 }
 
@@ -326,12 +326,10 @@ class Checker {
         CheckStoredLimits(r, d);
       } catch (const Failure& f) {
         const dbase::Field& field = t_.Table().Fields()[std::size_t(at)];
-        std::string shown(TrimView(std::string(t_.Table().RawField(at))));
-        std::string why = f.number() == db::engine::kConversionError
-                              ? "\"" + shown + "\" cannot be " + Owner(target.table) + d.name +
-                                    " (" + RangeText(d) + ")"
-                              : "\"" + shown + "\" does not fit " + Owner(target.table) + d.name +
-                                    " (" + RangeText(d) + ")";
+        std::string shown(TrimView(t_.Table().RawField(at)));
+        const char* verb = f.number() == db::engine::kConversionError ? " cannot be " : " does not fit ";
+        std::string why = "\"" + shown + "\"" + verb + Owner(target.table) + d.name + " (" +
+                          RangeText(d) + ")";
         throw dbase::FormatError(t_.file + ": record " + std::to_string(t_.Record() + 1) +
                                  ", field " + field.name + ": " + why);
       }
@@ -368,10 +366,7 @@ void DosData::Read(const std::string& dir, int codePage, ReadProgress* progress)
     if (name.empty()) continue;  // a table the DOS data lacks reads as empty
     p.table->file = name;
     p.table->Open(folder + "/" + name, Names(*p.columns), codePage);
-    const auto& fields = p.table->Table().Fields();
-    std::uint64_t recLen = 1;
-    for (const auto& f : fields) recLen += std::uint64_t(f.length);
-    total += recLen * p.table->Table().RecordCount();
+    total += std::uint64_t(p.table->Table().RecordLength()) * p.table->Table().RecordCount();
   }
   if (progress) progress->total = total;
   std::uint64_t done = 0;
@@ -387,8 +382,7 @@ void DosData::Read(const std::string& dir, int codePage, ReadProgress* progress)
     if (&t == &CM) cm_.reserve(records);
     if (&t == &PL) pl_.reserve(records);
     if (&t == &AN) an_.reserve(records);
-    std::uint64_t recLen = 1;
-    for (const auto& f : t.Table().Fields()) recLen += std::uint64_t(f.length);
+    const std::uint64_t recLen = t.Table().RecordLength();
     std::uint32_t n = 0;
     while (t.Next()) {
       if (progress && (++n & 1023) == 0) {

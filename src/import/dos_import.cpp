@@ -174,6 +174,9 @@ class Conversion {
       : conn_(db.Conn()), data_(data), opt_(o), ev_(ev), co_("Company"), emp_("Employee"),
         veh_("Vehicle") {
     for (int i = 0; i < kVehicleFields; ++i) vi_[i] = veh_.Index(kVehicleNames[i]);
+    for (int y = 0; y < 2; ++y)
+      for (int k = 0; k < 6; ++k)
+        detail_[y][k] = veh_.Index(std::string(kDetailNames[k]) + (y == 0 ? "Cur" : "Plan"));
   }
 
   ImportResult Run() {
@@ -360,10 +363,6 @@ class Conversion {
   bool ImportVehicle(const std::vector<std::uint32_t>& rows, std::int64_t companyNumber,
                      std::int64_t employeeNumber, Counts& counts) {
     const DosTable& CAR = data_.CAR;
-    if (detail_[0][0] < 0)
-      for (int y = 0; y < 2; ++y)
-        for (int k = 0; k < 6; ++k)
-          detail_[y][k] = veh_.Index(std::string(kDetailNames[k]) + (y == 0 ? "Cur" : "Plan"));
     for (std::uint32_t r : rows) {
       try {
         veh_.Reset();
@@ -422,7 +421,7 @@ class Conversion {
   ImportEvents& ev_;
   NewRecord co_, emp_, veh_;
   int vi_[kVehicleFields] = {};
-  int detail_[2][6] = {{-1}};
+  int detail_[2][6] = {};
   db::Statement insCo_, insEmp_, insVeh_;
   ImportResult result_;
 };
