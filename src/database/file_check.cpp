@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "database/schema.h"
 #include "database/app_files.h"
+#include "database/tax_year_store.h"
 
 namespace vlx::db {
 
@@ -20,6 +21,7 @@ std::vector<std::string> ProgramTables() {
   std::vector<std::string> names = TableNames;
   names.push_back("CVehicle");
   names.push_back("TEMP");
+  names.emplace_back(kTaxYearTable);
   return names;
 }
 
