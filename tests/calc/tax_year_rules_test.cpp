@@ -13,6 +13,7 @@
 #include "calc/remittance.h"
 #include "calc/standby_charge.h"
 #include "calc/tax_year_rules.h"
+#include "calc/tax_years.h"
 
 namespace vlx::calc {
 namespace {
@@ -460,6 +461,54 @@ TEST(TaxYearParse, AFileThatCannotBeOpenedIsRefusedByName) {
   } catch (const TaxYearsError& e) {
     EXPECT_EQ(e.line(), 0);
     EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vlx::calc
+
+namespace vlx::calc {
+namespace {
+
+TEST(YearsInForce, TheBuiltInFirstYearsAreTheShippedFilesValues) {
+  for (const TaxYearRules* built : {&BuiltInYears().current, &BuiltInYears().planning}) {
+    const TaxYearRules& shipped = Year(built->year);
+    EXPECT_EQ(shipped.kmRate, built->kmRate) << built->year;
+    EXPECT_EQ(shipped.kmRateSalesperson, built->kmRateSalesperson) << built->year;
+    EXPECT_EQ(shipped.daysInYear, built->daysInYear) << built->year;
+    EXPECT_EQ(shipped.rednBusinessUse, built->rednBusinessUse) << built->year;
+    EXPECT_EQ(shipped.rednPersonalKmPerPeriod, built->rednPersonalKmPerPeriod) << built->year;
+    EXPECT_EQ(shipped.rednDivisorPerPeriod, built->rednDivisorPerPeriod) << built->year;
+    EXPECT_EQ(shipped.optionalBusinessUse, built->optionalBusinessUse) << built->year;
+    EXPECT_EQ(shipped.harmonized, built->harmonized) << built->year;
+    EXPECT_EQ(shipped.gst, built->gst) << built->year;
+    EXPECT_EQ(shipped.hst, built->hst) << built->year;
+    EXPECT_EQ(shipped.qst, built->qst) << built->year;
+  }
+}
+
+TEST(YearsInForce, APlanningYearNotPublishedYetTakesTheCurrentYearsRules) {
+  const YearsInForce y2025 = YearsFor(Shipped(), 2025);
+  EXPECT_EQ(y2025.current.year, 2025);
+  EXPECT_EQ(y2025.planning.year, 2026);
+  EXPECT_FALSE(y2025.planningProvisional);
+  EXPECT_EQ(y2025.planning.hst.at("NS"), Year(2026).hst.at("NS"));
+
+  const int last = Shipped().offered.back().year;
+  const YearsInForce latest = YearsFor(Shipped(), last);
+  EXPECT_EQ(latest.planning.year, last + 1);
+  EXPECT_TRUE(latest.planningProvisional);
+  EXPECT_EQ(latest.planning.kmRate, Year(last).kmRate);
+}
+
+TEST(YearsInForce, AYearNotOfferedIsRefusedWithItsReason) {
+  for (int y : {2005, 1998, 2099}) {
+    try {
+      YearsFor(Shipped(), y);
+      ADD_FAILURE() << y << " was taken";
+    } catch (const TaxYearsError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::to_string(y)), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// The two taxation years the program works with: the database's current year and the planning
+// year after it, each with its rules.  Set once a database is open; until then, and wherever no
+// database is open, 1999 and 2000, the years of the program's first files.
+#include "calc/tax_year_rules.h"
+
+namespace vlx::calc {
+
+struct YearsInForce {
+  TaxYearRules current;
+  TaxYearRules planning;
+  // The planning year's rules are not published yet: the current year's stand in for them.
+  bool planningProvisional = false;
+};
+
+// 1999 and 2000 as the program has always computed them (TAXYEARS.INI holds the same values).
+const YearsInForce& BuiltInYears();
+
+// The years in force for this process.
+const YearsInForce& Years();
+inline int CurrentYear() { return Years().current.year; }
+inline int PlanningYear() { return Years().planning.year; }
+void SetYears(YearsInForce years);
+
+// The years of a database kept for `currentYear`.  The current year must be offered by the
+// table, else TaxYearsError naming the year; the planning year takes its own rules when offered
+// and the current year's (provisional) when not.
+YearsInForce YearsFor(const TaxYearTable& table, int currentYear);
+
+}  // namespace vlx::calc
