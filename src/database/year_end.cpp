@@ -1,0 +1,170 @@
+#include "database/year_end.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "common/failure.h"
+#include "common/text.h"
+#include "database/database.h"
+#include "database/engine.h"
+#include "database/file_check.h"
+#include "database/output_file.h"
+#include "database/tax_year_store.h"
+
+namespace vlx::db {
+
+namespace {
+
+struct YearFields {
+  const char* table;
+  std::vector<std::pair<const char*, const char*>> curPlan;
+};
+
+// Every value kept per year: the current year's field, then the planning year's.
+const std::vector<YearFields>& Fields() {
+  static const std::vector<YearFields> fields{
+      {"Company", {{"AveCostCurr", "AveCostPlan"}, {"PayPeriodsToDateCur", "PayPeriodsToDatePlan"}}},
+      {"Employee",
+       {{"PayPeriodsToDateCur", "PayPeriodsToDatePlan"},
+        {"TBIncludedCur", "TBIncludedPlan"},
+        {"TBIncludedQCur", "TBIncludedQPlan"}}},
+      {"Vehicle",
+       {{"DaysAvailableCur", "DaysAvailablePlan"},
+        {"TotalKmCur", "TotalKmPlan"},
+        {"PersonalKmCur", "PersonalKmPlan"},
+        {"SBCReimbCur", "SBCReimbPlan"},
+        {"OpCostReimbCur", "OpCostReimbPlan"},
+        {"ActualCostCur", "ActualCostPlan"}}},
+  };
+  return fields;
+}
+
+std::string StillAt(int year) {
+  return "  The database was not changed: it is still kept for " + std::to_string(year) + ".";
+}
+
+// The bytes of the file as the open transaction sees them: holding the write lock, nothing
+// changes the file while it is read, and the journal of a crashed program was rolled back when
+// the file was opened.
+void WriteBackup(const std::string& path, const std::string& backup) {
+  OutputFile out(backup, "the backup of the database");
+  int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    int e = errno;
+    throw Failure(err::FromErrno(e), "Cannot read the database " + path + ": " + std::strerror(e));
+  }
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(in);
+      throw Failure(err::FromErrno(e), "Cannot read the database " + path + ": " + std::strerror(e));
+    }
+    if (n == 0) break;
+    if (!out.Write(buf, std::size_t(n))) break;
+  }
+  ::close(in);
+  out.Commit();  // throws the first failure of a write
+}
+
+long Count(Database& db, const std::string& table) {
+  Statement s(db.Conn(), "SELECT count(*) FROM " + Quote(table));
+  s.Step();
+  return long(s.ColumnInt(0));
+}
+
+}  // namespace
+
+std::string YearEndBackupPath(const std::string& databasePath, int year) {
+  std::string_view p = databasePath;
+  std::string stem = p.size() > 4 && EqualsNoCase(p.substr(p.size() - 4), ".mdb")
+                         ? std::string(p.substr(0, p.size() - 4))
+                         : databasePath;
+  return stem + "-year" + std::to_string(year) + ".bak";
+}
+
+YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>& offered,
+                                const std::string& yearsFile) {
+  std::unique_ptr<Database> db;
+  try {
+    db = Database::Open(path, Database::Access::Exclusive);
+  } catch (const Failure& f) {
+    if (f.number() != engine::kDatabaseInUse) throw;
+    throw Failure(f.number(), f.description() + "  The next taxation year can begin only while no one "
+                                                "else has the database open; it was not changed.");
+  }
+  VerifyOpenedFile(*db);
+  YearEndOutcome out;
+  out.fromYear = ReadCurrentTaxYear(*db);
+  out.toYear = out.fromYear + 1;
+  if (std::find(offered.begin(), offered.end(), out.toYear) == offered.end())
+    throw Failure(err::kInvalidCall, NotOfferedText(out.toYear, yearsFile));
+
+  // Checked before anything is written: a file made by an older edition may lack a field.
+  std::vector<const YearFields*> present;
+  for (const YearFields& t : Fields()) {
+    if (!db->TableExists(t.table)) continue;
+    std::vector<StoredField> stored = db->Fields(t.table);
+    for (const auto& [cur, plan] : t.curPlan)
+      for (const char* name : {cur, plan})
+        if (std::none_of(stored.begin(), stored.end(),
+                         [&](const StoredField& f) { return EqualsNoCase(f.name, name); }))
+          throw Failure(engine::kFieldNotFound,
+                        "The table " + std::string(t.table) + " of the database " + db->Path() +
+                            " has no field " + name + ".  Open the database in Veltrix once (its "
+                            "structure is brought up to date), then begin the next year." +
+                            StillAt(out.fromYear));
+    present.push_back(&t);
+  }
+
+  db->BeginTrans();
+  try {
+    out.backup = YearEndBackupPath(db->Path(), out.fromYear);
+    try {
+      WriteBackup(db->Path(), out.backup);
+    } catch (const Failure& f) {
+      throw Failure(f.number(), f.description() + "." + StillAt(out.fromYear));
+    }
+    for (const YearFields* t : present) {
+      std::string set;
+      for (const auto& [cur, plan] : t->curPlan)
+        set += std::string(set.empty() ? "" : ", ") + cur + " = " + plan + ", " + plan + " = 0";
+      db->Conn().Exec("UPDATE " + Quote(t->table) + " SET " + set);
+      long n = Count(*db, t->table);
+      if (EqualsNoCase(t->table, "Company")) out.companies = n;
+      else if (EqualsNoCase(t->table, "Employee")) out.employees = n;
+      else out.vehicles = n;
+    }
+    WriteCurrentTaxYear(*db, out.toYear);
+    db->CommitTrans();
+  } catch (...) {
+    db->Rollback();
+    throw;
+  }
+  return out;
+}
+
+std::string NotOfferedText(int year, const std::string& yearsFile) {
+  return "The taxation year " + std::to_string(year) + " cannot begin: " + yearsFile +
+         " does not offer it." + StillAt(year - 1);
+}
+
+std::string YearEndText(const YearEndOutcome& o) {
+  auto n = [](long count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+  };
+  return "The taxation year " + std::to_string(o.toYear) + " has begun: the planning figures of " +
+         n(o.companies, "company", "companies") + ", " + n(o.employees, "employee", "employees") +
+         " and " + n(o.vehicles, "vehicle", "vehicles") + " are now the current year's, and the "
+         "planning year " + std::to_string(o.toYear + 1) + " starts empty.\n" +
+         "The database as it was at the end of " + std::to_string(o.fromYear) + " is kept in " +
+         o.backup + ".";
+}
+
+}  // namespace vlx::db

@@ -1,0 +1,310 @@
+// The end of a taxation year: every planning-year value becomes the current year's, nothing is
+// lost, the year moves by one; refused with the file unchanged whenever it cannot be done whole.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "../support/small_disk.h"
+#include "database/database.h"
+#include "database/engine.h"
+#include "database/tax_year_store.h"
+#include "database/year_end.h"
+#include "repair_fixture.h"
+
+namespace vlx::db::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Current-year field -> planning-year field, per table.
+const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kYearFields{
+    {"Company", {{"AveCostCurr", "AveCostPlan"}, {"PayPeriodsToDateCur", "PayPeriodsToDatePlan"}}},
+    {"Employee",
+     {{"PayPeriodsToDateCur", "PayPeriodsToDatePlan"},
+      {"TBIncludedCur", "TBIncludedPlan"},
+      {"TBIncludedQCur", "TBIncludedQPlan"}}},
+    {"Vehicle",
+     {{"DaysAvailableCur", "DaysAvailablePlan"},
+      {"TotalKmCur", "TotalKmPlan"},
+      {"PersonalKmCur", "PersonalKmPlan"},
+      {"SBCReimbCur", "SBCReimbPlan"},
+      {"OpCostReimbCur", "OpCostReimbPlan"},
+      {"ActualCostCur", "ActualCostPlan"}}},
+};
+
+int ColumnIndex(const std::string& path, const std::string& table, const std::string& field) {
+  RawDb raw(path);
+  int i = 0;
+  for (const auto& row : raw.Rows("SELECT name FROM pragma_table_info('" + table + "')")) {
+    if (row[0] == field) return i;
+    ++i;
+  }
+  ADD_FAILURE() << table << " has no field " << field;
+  return -1;
+}
+
+// What the file must hold after the year moved: each planning value in its current-year field,
+// 0 in the planning field, everything else as it was.
+Contents Rolled(const std::string& path, Contents c) {
+  for (const auto& [table, pairs] : kYearFields)
+    for (const auto& [cur, plan] : pairs) {
+      const int ci = ColumnIndex(path, table, cur), pi = ColumnIndex(path, table, plan);
+      for (auto& [id, row] : c[table]) {
+        row[std::size_t(ci)] = row[std::size_t(pi)];
+        row[std::size_t(pi)] = "0";
+      }
+    }
+  c.erase("TaxYear");
+  return c;
+}
+
+Contents WithoutYear(Contents c) {
+  c.erase("TaxYear");
+  return c;
+}
+
+int YearOf(const std::string& path) {
+  auto db = Database::Open(path);
+  return ReadCurrentTaxYear(*db);
+}
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class YearEndTest : public RepairTest {
+ protected:
+  // Companies, employees and vehicles with a different value in every field of both years.
+  void MakeYearData(int companies = 3, int employeesEach = 2, int vehiclesEach = 2) {
+    Populate(companies, employeesEach, vehiclesEach);
+    RawDb raw(DbPath());
+    raw.Exec("UPDATE Company SET AveCostCurr = 10000 * (30000 + CompanyNumber), "
+             "AveCostPlan = 10000 * (31000 + CompanyNumber), PayPeriodsToDateCur = 20 + CompanyNumber, "
+             "PayPeriodsToDatePlan = 1 + CompanyNumber");
+    raw.Exec("UPDATE Employee SET PayPeriodsToDateCur = 10 + EmployeeNumber % 15, "
+             "PayPeriodsToDatePlan = 1 + EmployeeNumber % 5, TBIncludedCur = 10000 * (500 + EmployeeNumber), "
+             "TBIncludedQCur = 10000 * (600 + EmployeeNumber), TBIncludedPlan = 10000 * (50 + EmployeeNumber), "
+             "TBIncludedQPlan = 10000 * (60 + EmployeeNumber)");
+    raw.Exec("UPDATE Vehicle SET DaysAvailableCur = 100 + VehicleNumber % 200, "
+             "DaysAvailablePlan = 300 + VehicleNumber % 60, TotalKmCur = 20000 + VehicleNumber, "
+             "TotalKmPlan = 30000 + VehicleNumber, PersonalKmCur = 5000 + VehicleNumber, "
+             "PersonalKmPlan = 6000 + VehicleNumber, SBCReimbCur = 10000 * (100 + VehicleNumber), "
+             "SBCReimbPlan = 10000 * (200 + VehicleNumber), OpCostReimbCur = 10000 * (300 + VehicleNumber), "
+             "OpCostReimbPlan = 10000 * (400 + VehicleNumber), ActualCostCur = 10000 * (700 + VehicleNumber), "
+             "ActualCostPlan = 10000 * (800 + VehicleNumber)");
+  }
+
+  void SetYear(int year) {
+    auto db = Database::Open(DbPath());
+    WriteCurrentTaxYear(*db, year);
+  }
+
+  // The refusal's failure; none when it ran.
+  std::optional<Failure> Refusal(const std::vector<int>& offered) {
+    try {
+      BeginNextTaxYear(DbPath(), offered, "/prog/TAXYEARS.INI");
+    } catch (const Failure& f) {
+      return f;
+    }
+    return std::nullopt;
+  }
+};
+
+TEST_F(YearEndTest, EveryPlanningValueBecomesTheCurrentOneAndNothingElseChanges) {
+  MakeYearData();
+  const Contents before = ReadContents(DbPath());
+  const std::string bytes = ReadBytes(DbPath());
+  // Every value of both years differs from every other, so a pair copied wrongly shows.
+  for (const auto& [table, pairs] : kYearFields)
+    for (const auto& [cur, plan] : pairs) {
+      RawDb raw(DbPath());
+      EXPECT_EQ(raw.One("SELECT count(*) FROM " + table + " WHERE " + cur + " = " + plan + " OR " + plan + " = 0"),
+                "0") << table << "." << cur;
+    }
+
+  YearEndOutcome out = BeginNextTaxYear(DbPath(), {1999, 2000}, "/prog/TAXYEARS.INI");
+
+  EXPECT_EQ(out.fromYear, 1999);
+  EXPECT_EQ(out.toYear, 2000);
+  EXPECT_EQ(out.companies, 3);
+  EXPECT_EQ(out.employees, 6);
+  EXPECT_EQ(out.vehicles, 10);  // two of twelve deleted by the fixture
+  EXPECT_EQ(YearOf(DbPath()), 2000);
+  EXPECT_EQ(WithoutYear(ReadContents(DbPath())), Rolled(DbPath(), before));
+  EXPECT_EQ(out.backup, dir.File("Vlx1999-year1999.bak"));
+  EXPECT_EQ(ReadBytes(out.backup), bytes);
+  EXPECT_EQ(YearEndText(out),
+            "The taxation year 2000 has begun: the planning figures of 3 companies, 6 employees and "
+            "10 vehicles are now the current year's, and the planning year 2001 starts empty.\n"
+            "The database as it was at the end of 1999 is kept in " + dir.File("Vlx1999-year1999.bak") + ".");
+}
+
+TEST_F(YearEndTest, ASecondRunMovesOnOnlyWhenTheYearAfterIsOffered) {
+  MakeYearData(1, 1, 1);
+  SetYear(2024);
+  const Contents start = ReadContents(DbPath());
+  ASSERT_FALSE(Refusal({2024, 2025}));
+  const Contents at2025 = ReadContents(DbPath());
+  EXPECT_EQ(WithoutYear(at2025), Rolled(DbPath(), start));
+  const std::string bytes2025 = ReadBytes(DbPath());
+
+  auto refused = Refusal({2024, 2025});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->number(), err::kInvalidCall);
+  EXPECT_EQ(refused->description(),
+            "The taxation year 2026 cannot begin: /prog/TAXYEARS.INI does not offer it.  The database "
+            "was not changed: it is still kept for 2025.");
+  EXPECT_EQ(ReadBytes(DbPath()), bytes2025);
+  EXPECT_FALSE(FileExists(dir.File("Vlx1999-year2025.bak")));
+
+  ASSERT_FALSE(Refusal({2024, 2025, 2026}));
+  EXPECT_EQ(YearOf(DbPath()), 2026);
+  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2025.bak")), bytes2025);
+  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2024.bak")).empty(), false);
+}
+
+TEST_F(YearEndTest, RefusedWhileAnotherProgramHasTheFileOpen) {
+  MakeYearData(1, 2, 1);
+  const std::string bytes = ReadBytes(DbPath());
+  {
+    Peer other([path = DbPath(), db = std::make_shared<std::unique_ptr<Database>>()](const std::string&) {
+      *db = Database::Open(path);
+      return std::string("ok");
+    });
+    ASSERT_EQ(other.Ask("open"), "ok");
+    auto refused = Refusal({1999, 2000});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->number(), engine::kDatabaseInUse);
+    EXPECT_NE(refused->description().find("already in use by another person or process"), std::string::npos)
+        << refused->description();
+    EXPECT_EQ(ReadBytes(DbPath()), bytes);
+    EXPECT_FALSE(FileExists(dir.File("Vlx1999-year1999.bak")));
+    other.Finish();
+  }
+  // Once the other program closed the file, the year can begin.
+  EXPECT_FALSE(Refusal({1999, 2000}));
+  EXPECT_EQ(YearOf(DbPath()), 2000);
+}
+
+TEST_F(YearEndTest, AFileWithoutAYearFieldIsRefusedBeforeAnythingIsWritten) {
+  MakeYearData(1, 1, 1);
+  {
+    RawDb raw(DbPath());
+    raw.Exec("ALTER TABLE Vehicle DROP COLUMN ActualCostPlan");
+  }
+  const std::string bytes = ReadBytes(DbPath());
+  auto refused = Refusal({1999, 2000});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->number(), engine::kFieldNotFound);
+  EXPECT_NE(refused->description().find("has no field ActualCostPlan"), std::string::npos) << refused->description();
+  EXPECT_EQ(ReadBytes(DbPath()), bytes);
+  EXPECT_FALSE(FileExists(dir.File("Vlx1999-year1999.bak")));
+}
+
+// A backup that does not fit: nothing changes, nothing is left beside the file.
+TEST_F(YearEndTest, AFullDiskForTheBackupRefusesAndLosesNothing) {
+  const std::string mnt = dir.File("small");
+  fs::create_directory(mnt);
+  vlx::test::SmallDisk disk(mnt, "256k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  MakeYearData(2, 30, 2);
+  const std::string db = mnt + "/Vlx1999.mdb";
+  fs::copy_file(DbPath(), db);
+  const std::string bytes = ReadBytes(db);
+  ASSERT_LT(bytes.size(), 200u * 1024u);
+  // The disk keeps room for the database's journal, not for a whole copy.
+  const std::size_t room = 256 * 1024 - bytes.size();
+  const std::size_t filler = room - bytes.size() / 2;
+  WriteBytes(mnt + "/filler", std::string(filler, 'f'));
+
+  std::string said;
+  try {
+    BeginNextTaxYear(db, {1999, 2000}, "/prog/TAXYEARS.INI");
+  } catch (const Failure& f) {
+    said = f.description();
+  }
+  EXPECT_EQ(said, "Cannot write the backup of the database " + mnt + "/Vlx1999-year1999.bak: No space left on "
+                  "device.  The database was not changed: it is still kept for 1999.");
+  EXPECT_EQ(ReadBytes(db), bytes);
+  EXPECT_EQ(YearOf(db), 1999);
+  EXPECT_EQ(FolderFiles(mnt), (std::vector<std::string>{"Vlx1999.ldb", "Vlx1999.mdb", "filler"}));
+}
+
+// Runs the year's end in a child process; kills it after `delay` unless it ends first.  True
+// when it was killed.
+bool RunAndKill(const std::string& path, std::chrono::microseconds delay) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    try {
+      BeginNextTaxYear(path, {1999, 2000}, "TAXYEARS.INI");
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  if (delay.count() >= 0) {
+    ::usleep(useconds_t(delay.count()));
+    ::kill(pid, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFSIGNALED(status);
+}
+
+TEST_F(YearEndTest, KilledAtAnyMomentTheFileIsAtTheOldYearOrWhollyAtTheNew) {
+  MakeYearData(3, 60, 3);
+  const std::string original = ReadBytes(DbPath());
+  const Contents before = WithoutYear(ReadContents(DbPath()));
+  const Contents after = Rolled(DbPath(), ReadContents(DbPath()));
+
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_FALSE(RunAndKill(DbPath(), std::chrono::microseconds(-1)));
+  auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  ASSERT_EQ(YearOf(DbPath()), 2000);
+
+  std::mt19937 gen(20261213);
+  std::uniform_int_distribution<long> when(0, long(took.count()) * 3 / 2);
+  int killed = 0, old = 0, rolled = 0;
+  for (int i = 0; i < 20; ++i) {
+    WriteBytes(DbPath(), original);
+    ::unlink(dir.File("Vlx1999-year1999.bak").c_str());
+    if (RunAndKill(DbPath(), std::chrono::microseconds(when(gen)))) ++killed;
+    ASSERT_TRUE(CheckFile(DbPath()).empty()) << "after kill " << i;
+    const int year = YearOf(DbPath());  // opening plays back what the killed run began
+    const Contents now = WithoutYear(ReadContents(DbPath()));
+    if (year == 1999) {
+      ++old;
+      EXPECT_EQ(now, before) << "after kill " << i;
+    } else {
+      ++rolled;
+      EXPECT_EQ(year, 2000) << "after kill " << i;
+      EXPECT_EQ(now, after) << "after kill " << i;
+      EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year1999.bak")), original) << "after kill " << i;
+    }
+    // Nothing but the database, its presence file, once complete the backup, and a journal that
+    // the engine has nothing to play back from (a kill as it was being begun).
+    for (const std::string& name : FolderFiles(dir.path())) {
+      if (name == "Vlx1999.mdb-journal") {
+        const std::string journal = ReadBytes(dir.File(name));
+        EXPECT_TRUE(journal.empty() || journal[0] == '\0') << "a journal still to play back after kill " << i;
+        continue;
+      }
+      EXPECT_TRUE(name == "Vlx1999.mdb" || name == "Vlx1999.ldb" || name == "Vlx1999-year1999.bak")
+          << name << " after kill " << i;
+    }
+  }
+  EXPECT_GT(killed, 0);
+  EXPECT_GT(old, 0);
+  RecordProperty("killed", killed);
+  RecordProperty("rolled", rolled);
+}
+
+}  // namespace
+}  // namespace vlx::db::test
