@@ -9,6 +9,7 @@
 #include "cli/export_command.h"
 #include "cli/import_command.h"
 #include "cli/repair_command.h"
+#include "cli/year_end_command.h"
 #include "database/app_files.h"
 
 namespace vlx::cli {
@@ -66,6 +67,21 @@ std::map<std::string, Command, std::less<>> BuiltIn() {
        "argument.",
        {},
        maintenance});
+  add({"new-year",
+       "begin the next taxation year: the planning year becomes the current one",
+       "",
+       "Ends the database's current taxation year: every planning-year value (days, kilometres,\n"
+       "reimbursements, actual costs, amounts included, pay periods to date, average cost) becomes the\n"
+       "current year's, the planning values start at 0, and the database moves to the next year, which\n"
+       "TAXYEARS.INI must offer.  No one else may have the database open.  The file as it was is kept\n"
+       "beside it first (Vlx1999-year2025.bak for 2025); the change is made whole or not at all.  What\n"
+       "was done goes to standard output.\n"
+       "Exit status: 0 done; 1 refused (another program has the file open, the next year is not offered,\n"
+       "the backup cannot be written) with the database unchanged; 2 a bad argument.",
+       {},
+       [](const std::vector<std::string>& args, const std::string& database, std::ostream& out, std::ostream& err) {
+         return db::RunNewYear(args, database, out, err);
+       }});
   return table;
 }
 

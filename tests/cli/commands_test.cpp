@@ -15,6 +15,9 @@
 #include "database/db_fixture.h"
 #include "database/file_repair.h"
 #include "database/table_setup.h"
+#include "database/tax_year_store.h"
+#include "app_state/year_end_run.h"
+#include "support/files.h"
 #include "dos_fixture.h"
 
 namespace vlx::cli {
@@ -141,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{"ValueThatLooksLikeDatabase", {"benefits", "--company", "--database", "x.mdb"}, "not '--database'"},
         Bad{"ImportWithoutAFolder", {"import"}, "You must select or enter a directory name."},
         Bad{"RepairWithAnArgument", {"repair", "now"}, "veltrix repair: takes no argument, not 'now'"},
-        Bad{"CompactWithAnArgument", {"compact", "now"}, "veltrix compact: takes no argument"}),
+        Bad{"CompactWithAnArgument", {"compact", "now"}, "veltrix compact: takes no argument"},
+        Bad{"NewYearWithAnArgument", {"new-year", "2026"}, "veltrix new-year: takes no argument, not '2026'"}),
     [](const ::testing::TestParamInfo<Bad>& info) { return std::string(info.param.name); });
 
 TEST_F(CommandLine, BenefitsReadTheDatabaseGiven) {
@@ -190,6 +194,61 @@ TEST_F(CommandLine, RepairAndCompactWorkOnTheDatabaseGiven) {
   EXPECT_TRUE(fs::exists(db::BackupPath(clients)));
   db::test::RawDb raw(clients);
   EXPECT_EQ(raw.One("SELECT Name1 FROM Company"), "Other Clients Ltd");
+}
+
+// One year at a time, each offered by the program's TAXYEARS.INI; a refusal changes nothing.
+TEST_F(CommandLine, NewYearMovesTheDatabaseGivenOneOfferedYearAtATime) {
+  const std::string clients = OtherDatabase("Other Clients Ltd");
+  const std::string table = app::TaxYearsFile();
+  ASSERT_TRUE(fs::exists(table)) << table;
+  Result r = Run({"new-year", "--database", clients});
+  EXPECT_EQ(r.code, kDone) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "The taxation year 2000 has begun: the planning figures of 1 company, 0 employees and 0 "
+                   "vehicles are now the current year's, and the planning year 2001 starts empty.\n"
+                   "The database as it was at the end of 1999 is kept in " + other.File("Clients-year1999.bak") + ".\n");
+  EXPECT_FALSE(fs::exists(DbPath()));
+
+  // 2001 is not offered (its values could not all be confirmed).
+  std::string bytes = vlx::test::ReadBytes(clients);
+  r = Run({"new-year", "--database", clients});
+  EXPECT_EQ(r.code, kFailed);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "veltrix new-year: The taxation year 2001 cannot begin: " + table + " does not offer it.  "
+                   "The database was not changed: it is still kept for 2000. (5)\n");
+  EXPECT_EQ(vlx::test::ReadBytes(clients), bytes);
+
+  {
+    auto d = db::Database::Open(clients);
+    db::WriteCurrentTaxYear(*d, 2025);
+  }
+  EXPECT_EQ(Run({"new-year", "--database", clients}).code, kDone);
+  bytes = vlx::test::ReadBytes(clients);
+  r = Run({"new-year", "--database", clients});
+  EXPECT_EQ(r.code, kFailed);
+  EXPECT_NE(r.err.find("The taxation year 2027 cannot begin"), std::string::npos) << r.err;
+  EXPECT_EQ(vlx::test::ReadBytes(clients), bytes);
+  auto d = db::Database::Open(clients);
+  EXPECT_EQ(db::ReadCurrentTaxYear(*d), 2026);
+}
+
+TEST_F(CommandLine, NewYearIsRefusedWhileAnotherProgramHasTheFileOpen) {
+  const std::string clients = OtherDatabase("Other Clients Ltd");
+  const std::string bytes = vlx::test::ReadBytes(clients);
+  db::test::Peer peer([clients, held = std::make_shared<std::unique_ptr<db::Database>>()](const std::string&) {
+    *held = db::Database::Open(clients);
+    return std::string("ok");
+  });
+  ASSERT_EQ(peer.Ask("open"), "ok");
+  const Result r = Run({"new-year", "--database", clients});
+  EXPECT_EQ(r.code, kFailed);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("is already in use by another person or process"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("The next taxation year can begin only while no one else has the database open; it "
+                       "was not changed. (3196)"), std::string::npos) << r.err;
+  EXPECT_EQ(vlx::test::ReadBytes(clients), bytes);
+  EXPECT_FALSE(fs::exists(other.File("Clients-year1999.bak")));
+  peer.Finish();
 }
 
 // The program adds its own commands; one of the same name replaces the table's.
