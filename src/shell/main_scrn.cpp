@@ -114,6 +114,7 @@ void MainScrn::BuildMenus() {
   mnuFile->addSeparator();
   mnuFileImportDOS = item(mnuFile, "mnuFileImportDOS", "&Import DOS Veltrix data", &MainScrn::mnuFileImportDOS_Click);
   mnuFileDatabaseRepair = item(mnuFile, "mnuFileDatabaseRepair", "&Database Repair", &MainScrn::mnuFileDatabaseRepair_Click);
+  mnuFileNewYear = item(mnuFile, "mnuFileNewYear", "Begin the &Next Taxation Year...", &MainScrn::mnuFileNewYear_Click);
   mnuFile->addSeparator();
   mnuFileGetConstants = item(mnuFile, "mnuFileGetConstants", "&Set per km rates for operating cost benefit", &MainScrn::mnuFileGetConstants_Click);
   mnuFileResetConstants = item(mnuFile, "mnuFileResetConstants", "&Reset per km rates to default rates", &MainScrn::mnuFileResetConstants_Click);
@@ -274,6 +275,7 @@ void MainScrn::RefreshCommands() {
   bool data = DataCommandsAvailable();
   mnuFileImportDOS->setEnabled(bool(h.openImport));
   mnuFileDatabaseRepair->setEnabled(bool(h.openRepair));
+  mnuFileNewYear->setEnabled(data);
   mnuCompanyNew->setEnabled(data && h.company);
   mnuCompanyEdit->setEnabled(data && h.company);
   mnuCompanySelect->setEnabled(data);

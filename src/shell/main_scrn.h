@@ -48,8 +48,8 @@ class MainScrn : public QMainWindow {
   QToolBar* tbPreview;   // hidden except while a report preview is shown
 
   QMenu *mnuFile, *mnuCompany, *mnuEmployee, *mnuVehicles, *mnuReports, *mnuWindow, *mnuHelp;
-  QAction *mnuFilePrinterSetup, *mnuFileImportDOS, *mnuFileDatabaseRepair, *mnuFileGetConstants,
-      *mnuFileResetConstants, *mnuFileExit;
+  QAction *mnuFilePrinterSetup, *mnuFileImportDOS, *mnuFileDatabaseRepair, *mnuFileNewYear,
+      *mnuFileGetConstants, *mnuFileResetConstants, *mnuFileExit;
   QAction *mnuCompanyNew, *mnuCompanyEdit, *mnuCompanySelect, *mnuCompanyDelete;
   QAction *mnuEmployeeNew, *mnuEmployeeEdit, *mnuEmployeeSelect, *mnuEmployeeDelete;
   QAction *mnuVehiclesNew, *mnuVehiclesEdit, *mnuVehiclesDelete;
@@ -60,6 +60,8 @@ class MainScrn : public QMainWindow {
   void mnuFilePrinterSetup_Click();
   void mnuFileImportDOS_Click();
   void mnuFileDatabaseRepair_Click();
+  // The end of the taxation year (shell/year_end_menu.cpp).
+  void mnuFileNewYear_Click();
   void mnuFileGetConstants_Click();
   void mnuFileResetConstants_Click();
   void mnuFileExit_Click();

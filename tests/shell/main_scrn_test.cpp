@@ -47,7 +47,7 @@ TEST(MainScrn, MenusWithTheirItemsSeparatorsAndAccelerators) {
     QStringList items;
   } menus[] = {
       {m.mnuFile, "&File",
-       {"&Printer Setup...", "-", "&Import DOS Veltrix data", "&Database Repair", "-",
+       {"&Printer Setup...", "-", "&Import DOS Veltrix data", "&Database Repair", "Begin the &Next Taxation Year...", "-",
         "&Set per km rates for operating cost benefit", "&Reset per km rates to default rates", "-",
         "E&xit"}},
       {m.mnuCompany, "&Company", {"&New", "&Edit", "&Select", "&Delete"}},
@@ -71,7 +71,7 @@ TEST(MainScrn, CommandsWithoutTheirWindowsStayVisibleAndDisabled) {
   ScopedSettings settings;
   ShellHooks() = {};
   MainScrn m;
-  for (QAction* a : {m.mnuFileImportDOS, m.mnuFileDatabaseRepair, m.mnuCompanyNew, m.mnuCompanyEdit,
+  for (QAction* a : {m.mnuFileImportDOS, m.mnuFileDatabaseRepair, m.mnuFileNewYear, m.mnuCompanyNew, m.mnuCompanyEdit,
                      m.mnuEmployeeNew, m.mnuEmployeeEdit, m.mnuVehiclesNew, m.mnuVehiclesEdit,
                      m.mnuReportsCompanySummaries, m.mnuReportsEmployeeDetail,
                      m.mnuReportsDataEntryForm}) {
