@@ -6,6 +6,7 @@
 #include "common/interaction.h"
 #include "database/file_check.h"
 #include "database/table_setup.h"
+#include "database/tax_year_store.h"
 #include "import/dos_import.h"
 
 namespace vlx::import {
@@ -128,6 +129,11 @@ int RunImportCommand(const std::vector<std::string>& args, const std::string& da
       // table set-up.
       db::VerifyOpenedFile(*db);
       db::TblSetupAll(*db);
+      // Nobody is there to agree that 1999's values go in under another year.
+      if (const int year = db::ReadCurrentTaxYear(*db); year != kDosCurrentYear) {
+        err << "veltrix import: " << OtherYearRefusal(year) << "\n";
+        return 1;
+      }
     } catch (const Failure& f) {
       err << "veltrix import: " << f.description() << " (" << f.number() << ")\nNothing was imported.\n";
       return 1;

@@ -428,6 +428,25 @@ class Conversion {
 
 }  // namespace
 
+namespace {
+std::string YearsSaid(int databaseYear) {
+  return "The DOS Veltrix data hold the taxation years " + std::to_string(kDosCurrentYear) + " and " +
+         std::to_string(kDosCurrentYear + 1) + ", but this database is kept for " +
+         std::to_string(databaseYear) + " (planning year " + std::to_string(databaseYear + 1) + ").";
+}
+}  // namespace
+
+std::string OtherYearQuestion(int databaseYear) {
+  return YearsSaid(databaseYear) + "  Import the DOS values as they are anyway, " +
+         std::to_string(kDosCurrentYear) + "'s as " + std::to_string(databaseYear) + "'s and " +
+         std::to_string(kDosCurrentYear + 1) + "'s as " + std::to_string(databaseYear + 1) + "'s?";
+}
+
+std::string OtherYearRefusal(int databaseYear) {
+  return YearsSaid(databaseYear) + "  Nothing was imported: import into a database kept for " +
+         std::to_string(kDosCurrentYear) + ", or use File, Import DOS Veltrix data, which asks.";
+}
+
 ImportResult ImportDOS(db::Database& db, const DosData& data, const ImportOptions& options,
                        ImportEvents& events) {
   Conversion c(db, data, options, events);

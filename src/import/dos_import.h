@@ -52,6 +52,14 @@ class ImportEvents {
   }
 };
 
+// The taxation years the DOS edition's files hold: 1999 and its planning year 2000.
+inline constexpr int kDosCurrentYear = 1999;
+// Into a database kept for another year the DOS values would go in as they are, 1999's as that
+// year's and 2000's as the next: the window asks first (No by default), the command line
+// refuses.  The question, and the refusal.
+std::string OtherYearQuestion(int databaseYear);
+std::string OtherYearRefusal(int databaseYear);
+
 // The error prompt's text for a failing company step.
 std::string StepFailureText(const Failure& failure);
 inline constexpr std::string_view kStepFailureTitle = "Error in Import.  Continue?";

@@ -30,6 +30,7 @@
 
 #include "common/interaction.h"
 #include "app_state/app_state.h"
+#include "database/tax_year_store.h"
 #include "import/dos_import.h"
 #include "shell/hooks.h"
 #include "shell/main_scrn.h"
@@ -436,6 +437,11 @@ void Import::ImportDOS() {
         !ConfirmNo("Import all DOS Veltrix data from " + strImportDir + " into the current database?",
                    "Import"))
       cancelled = true;
+    if (!cancelled && app::dbMain) {
+      if (const int year = db::ReadCurrentTaxYear(*app::dbMain);
+          year != kDosCurrentYear && !ConfirmNo(OtherYearQuestion(year), "Import"))
+        cancelled = true;
+    }
     if (!cancelled) {
       // 3.
       if (main) main->setEnabled(false);

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/import_command.h"
+#include "database/tax_year_store.h"
 #include "import_fixture.h"
 #include "support/scripted.h"
 
@@ -83,6 +84,26 @@ TEST_F(CliFixture, NoYearOptionTakesNoDetails) {
   vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
   EXPECT_EQ(Run({dos.path()}), 0) << err.str();
   EXPECT_EQ(One("SELECT TotalKmCur + TotalKmPlan FROM Vehicle WHERE Description = 'Ford Taurus'"), "0");
+}
+
+// The DOS data are 1999's and 2000's: into a database kept for another year, with nobody to
+// agree, nothing goes in.
+TEST_F(CliFixture, ADatabaseKeptForAnotherYearIsRefusedNamingBothYears) {
+  vlx::test::WriteDosFolder(dos.path(), vlx::test::SampleDosFiles());
+  {
+    auto d = db::Database::Open(DbPath());
+    db::WriteCurrentTaxYear(*d, 2025);
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{dos.path(), "--1999", "real", "--2000"}, {dos.path()}}) {
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(),
+              "veltrix import: The DOS Veltrix data hold the taxation years 1999 and 2000, but this database "
+              "is kept for 2025 (planning year 2026).  Nothing was imported: import into a database kept for "
+              "1999, or use File, Import DOS Veltrix data, which asks.\n");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM Company"), "0");
+  }
 }
 
 TEST_F(CliFixture, AFailureStopsAndKeepsNothingOfTheFailingCompany) {

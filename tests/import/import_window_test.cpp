@@ -20,6 +20,7 @@
 #include <cstdlib>
 
 #include "app_state/app_state.h"
+#include "database/tax_year_store.h"
 #include "dos_fixture.h"
 #include "import_window/import_window.h"
 #include "shell/data.h"
@@ -253,6 +254,50 @@ TEST_F(ImportWindowTest, ImportsWithTheChosenDetailsAndReopensTheDatabase) {
   s.MoveFirst();
   EXPECT_EQ(std::get<std::int16_t>(s.Field("DaysAvailableCur")), 200) << "planning rows for 1999";
   EXPECT_EQ(std::get<std::int32_t>(s.Field("PersonalKmPlan")), 7000);
+}
+
+// Into a database kept for another year the window asks, No by default; Yes takes the DOS
+// values as they are.
+TEST_F(ImportWindowTest, ADatabaseKeptForAnotherYearAsksAndYesImportsTheValuesAsTheyAre) {
+  db::WriteCurrentTaxYear(*app::dbMain, 2025);
+  const std::string question =
+      "The DOS Veltrix data hold the taxation years 1999 and 2000, but this database is kept for 2025 "
+      "(planning year 2026).  Import the DOS values as they are anyway, 1999's as 2025's and 2000's as "
+      "2026's?";
+  for (Answer answer : {Answer::No, Answer::Yes}) {
+    Import* w = Open();
+    ASSERT_TRUE(w);
+    QString folder = Folder("dos", {"1999.DAT", "2000.DAT"});
+    vlx::test::WriteDosFolder(folder.toStdString(), vlx::test::SampleDosFiles());
+    w->SetDirPath(folder);
+    w->chkImportThisYear->click();
+    w->optImport[1]->click();
+    w->chkImportNextYear->click();
+    const std::size_t asked = prompter.boxes.size() + 1;
+    prompter.Answer(Answer::Yes);
+    prompter.Answer(answer, question);
+    if (answer == Answer::No)
+      prompter.Answer(Answer::OK, "Import cancelled");
+    else
+      prompter.Answer(Answer::OK, "Import complete.\n\n1 text was longer than its field and shortened to fit.");
+    w->cmdImport->click();
+    QApplication::processEvents();
+    ASSERT_GT(prompter.boxes.size(), asked);
+    EXPECT_EQ(prompter.boxes[asked].title, "Import");
+    EXPECT_EQ(prompter.boxes[asked].defaultButton, 1) << "No is the default";
+    ASSERT_TRUE(app::dbMain);
+    if (answer == Answer::No) {
+      EXPECT_EQ(Count("Company"), 0);
+      continue;
+    }
+    EXPECT_EQ(Count("Company"), 3);
+    auto s = app::dbMain->OpenSnapshot(
+        "SELECT DaysAvailableCur, PersonalKmPlan FROM Vehicle WHERE Description = 'Ford Taurus'");
+    s.MoveFirst();
+    EXPECT_EQ(std::get<std::int16_t>(s.Field("DaysAvailableCur")), 200) << "1999's planning rows, as they are";
+    EXPECT_EQ(std::get<std::int32_t>(s.Field("PersonalKmPlan")), 7000) << "2000's, as they are";
+  }
+  EXPECT_EQ(db::ReadCurrentTaxYear(*app::dbMain), 2025);
 }
 
 TEST_F(ImportWindowTest, ADamagedFileIsRefusedAndNothingWritten) {
