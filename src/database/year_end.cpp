@@ -162,7 +162,7 @@ std::string YearEndText(const YearEndOutcome& o) {
   return "The taxation year " + std::to_string(o.toYear) + " has begun: the planning figures of " +
          n(o.companies, "company", "companies") + ", " + n(o.employees, "employee", "employees") +
          " and " + n(o.vehicles, "vehicle", "vehicles") + " are now the current year's, and the "
-         "planning year " + std::to_string(o.toYear + 1) + " starts empty.\n" +
+         "planning year " + std::to_string(o.toYear + 1) + " starts empty.\n\n" +
          "The database as it was at the end of " + std::to_string(o.fromYear) + " is kept in " +
          o.backup + ".";
 }

@@ -205,7 +205,7 @@ TEST_F(CommandLine, NewYearMovesTheDatabaseGivenOneOfferedYearAtATime) {
   EXPECT_EQ(r.code, kDone) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "The taxation year 2000 has begun: the planning figures of 1 company, 0 employees and 0 "
-                   "vehicles are now the current year's, and the planning year 2001 starts empty.\n"
+                   "vehicles are now the current year's, and the planning year 2001 starts empty.\n\n"
                    "The database as it was at the end of 1999 is kept in " + other.File("Clients-year1999.bak") + ".\n");
   EXPECT_FALSE(fs::exists(DbPath()));
 

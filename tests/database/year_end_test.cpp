@@ -142,7 +142,7 @@ TEST_F(YearEndTest, EveryPlanningValueBecomesTheCurrentOneAndNothingElseChanges)
   EXPECT_EQ(ReadBytes(out.backup), bytes);
   EXPECT_EQ(YearEndText(out),
             "The taxation year 2000 has begun: the planning figures of 3 companies, 6 employees and "
-            "10 vehicles are now the current year's, and the planning year 2001 starts empty.\n"
+            "10 vehicles are now the current year's, and the planning year 2001 starts empty.\n\n"
             "The database as it was at the end of 1999 is kept in " + dir.File("Vlx1999-year1999.bak") + ".");
 }
 

@@ -81,7 +81,7 @@ TEST_F(YearEndMenuTest, YesMovesTheDatabaseToTheNextYearAndOpensItAgainOnTheSame
   prompter.Answer(Answer::Yes, Question(2000));
   prompter.Answer(Answer::OK,
                   "The taxation year 2000 has begun: the planning figures of 2 companies, 1 employee and 1 "
-                  "vehicle are now the current year's, and the planning year 2001 starts empty.\n"
+                  "vehicle are now the current year's, and the planning year 2001 starts empty.\n\n"
                   "The database as it was at the end of 1999 is kept in " + Backup(1999) + ".");
   main.mnuFileNewYear->trigger();
   ASSERT_EQ(prompter.boxes.size(), 2u);
