@@ -107,20 +107,19 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
     throw Failure(err::kInvalidCall, NotOfferedText(out.toYear, yearsFile));
 
   // Checked before anything is written: a file made by an older edition may lack a field.
-  std::vector<const YearFields*> present;
+  const std::string upToDate = ".  Open the database in Veltrix once (its structure is brought up "
+                               "to date), then begin the next year." + StillAt(out.fromYear);
   for (const YearFields& t : Fields()) {
-    if (!db->TableExists(t.table)) continue;
+    if (!db->TableExists(t.table))
+      throw Failure(engine::kTableNotFound,
+                    "The database " + db->Path() + " has no table " + t.table + upToDate);
     std::vector<StoredField> stored = db->Fields(t.table);
     for (const auto& [cur, plan] : t.curPlan)
       for (const char* name : {cur, plan})
         if (std::none_of(stored.begin(), stored.end(),
                          [&](const StoredField& f) { return EqualsNoCase(f.name, name); }))
-          throw Failure(engine::kFieldNotFound,
-                        "The table " + std::string(t.table) + " of the database " + db->Path() +
-                            " has no field " + name + ".  Open the database in Veltrix once (its "
-                            "structure is brought up to date), then begin the next year." +
-                            StillAt(out.fromYear));
-    present.push_back(&t);
+          throw Failure(engine::kFieldNotFound, "The table " + std::string(t.table) + " of the database " +
+                                                    db->Path() + " has no field " + name + upToDate);
   }
 
   db->BeginTrans();
@@ -131,7 +130,8 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
     } catch (const Failure& f) {
       throw Failure(f.number(), f.description() + "." + StillAt(out.fromYear));
     }
-    for (const YearFields* t : present) {
+    for (const YearFields& f : Fields()) {
+      const YearFields* t = &f;
       std::string set;
       for (const auto& [cur, plan] : t->curPlan)
         set += std::string(set.empty() ? "" : ", ") + cur + " = " + plan + ", " + plan + " = 0";

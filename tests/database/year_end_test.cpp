@@ -193,19 +193,38 @@ TEST_F(YearEndTest, RefusedWhileAnotherProgramHasTheFileOpen) {
   EXPECT_EQ(YearOf(DbPath()), 2000);
 }
 
-TEST_F(YearEndTest, AFileWithoutAYearFieldIsRefusedBeforeAnythingIsWritten) {
-  MakeYearData(1, 1, 1);
-  {
-    RawDb raw(DbPath());
-    raw.Exec("ALTER TABLE Vehicle DROP COLUMN ActualCostPlan");
+// A file the program never set up, or one of an older structure, is refused before anything is
+// written, rather than moved to the next year with some of its values left behind.
+TEST_F(YearEndTest, AFileWithoutAYearFieldOrTableIsRefusedBeforeAnythingIsWritten) {
+  const struct {
+    const char* change;
+    long number;
+    const char* says;
+  } cases[] = {
+      {"ALTER TABLE Vehicle DROP COLUMN ActualCostPlan", engine::kFieldNotFound,
+       "The table Vehicle of the database %s has no field ActualCostPlan.  Open the database in Veltrix "
+       "once (its structure is brought up to date), then begin the next year.  The database was not "
+       "changed: it is still kept for 1999."},
+      {"ALTER TABLE Company DROP COLUMN AveCostCurr", engine::kFieldNotFound, "has no field AveCostCurr."},
+      {"DROP TABLE Employee", engine::kTableNotFound, "The database %s has no table Employee.  Open"},
+  };
+  for (const auto& c : cases) {
+    MakeYearData(1, 1, 1);
+    {
+      RawDb raw(DbPath());
+      raw.Exec(c.change);
+    }
+    const std::string bytes = ReadBytes(DbPath());
+    auto refused = Refusal({1999, 2000});
+    ASSERT_TRUE(refused) << c.change;
+    EXPECT_EQ(refused->number(), c.number);
+    std::string says = c.says;
+    if (auto at = says.find("%s"); at != std::string::npos) says.replace(at, 2, DbPath());
+    EXPECT_NE(refused->description().find(says), std::string::npos) << refused->description();
+    EXPECT_EQ(ReadBytes(DbPath()), bytes) << c.change;
+    EXPECT_FALSE(FileExists(dir.File("Vlx1999-year1999.bak"))) << c.change;
+    ::unlink(DbPath().c_str());
   }
-  const std::string bytes = ReadBytes(DbPath());
-  auto refused = Refusal({1999, 2000});
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->number(), engine::kFieldNotFound);
-  EXPECT_NE(refused->description().find("has no field ActualCostPlan"), std::string::npos) << refused->description();
-  EXPECT_EQ(ReadBytes(DbPath()), bytes);
-  EXPECT_FALSE(FileExists(dir.File("Vlx1999-year1999.bak")));
 }
 
 // A backup that does not fit: nothing changes, nothing is left beside the file.
