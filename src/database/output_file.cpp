@@ -19,6 +19,7 @@
 #include "database/file_ops.h"
 #include "database/file_repair.h"
 #include "database/presence_lock.h"
+#include "database/year_end.h"
 
 namespace vlx::db {
 
@@ -98,6 +99,8 @@ std::vector<Protected> ProtectedFiles() {
       list.push_back({db + s, "it is a work file of the open database " + db});
     for (const std::string& w : WorkFilePaths(db))
       list.push_back({w, "it is a work file of the open database " + db});
+    for (const std::string& b : YearEndBackupPaths(db))
+      list.push_back({b, "it is a backup of a taxation year of the open database " + db});
   }
   return list;
 }

@@ -1,6 +1,8 @@
 #include "database/year_end.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -81,12 +83,43 @@ long Count(Database& db, const std::string& table) {
 
 }  // namespace
 
-std::string YearEndBackupPath(const std::string& databasePath, int year) {
+namespace {
+std::string Stem(const std::string& databasePath) {
   std::string_view p = databasePath;
-  std::string stem = p.size() > 4 && EqualsNoCase(p.substr(p.size() - 4), ".mdb")
-                         ? std::string(p.substr(0, p.size() - 4))
-                         : databasePath;
-  return stem + "-year" + std::to_string(year) + ".bak";
+  return p.size() > 4 && EqualsNoCase(p.substr(p.size() - 4), ".mdb") ? std::string(p.substr(0, p.size() - 4))
+                                                                      : databasePath;
+}
+
+bool AllDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+}  // namespace
+
+std::string YearEndBackupPath(const std::string& databasePath, int year, int n) {
+  return Stem(databasePath) + "-year" + std::to_string(year) + (n > 1 ? "-" + std::to_string(n) : "") + ".bak";
+}
+
+std::vector<std::string> YearEndBackupPaths(const std::string& databasePath) {
+  const std::string stem = Stem(databasePath);
+  const auto slash = stem.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash);
+  const std::string lead = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + "-year";
+  std::vector<std::string> paths;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return paths;
+  while (const dirent* e = ::readdir(dir)) {
+    std::string_view name = e->d_name;
+    if (name.size() <= lead.size() + 4 || !EqualsNoCase(name.substr(0, lead.size()), lead) ||
+        !EqualsNoCase(name.substr(name.size() - 4), ".bak"))
+      continue;
+    std::string_view rest = name.substr(lead.size(), name.size() - lead.size() - 4);  // 2025 or 2025-2
+    const auto dash = rest.find('-');
+    if (AllDigits(rest.substr(0, dash)) && (dash == std::string_view::npos || AllDigits(rest.substr(dash + 1))))
+      paths.push_back(folder + "/" + std::string(name));
+  }
+  ::closedir(dir);
+  std::sort(paths.begin(), paths.end());
+  return paths;
 }
 
 YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>& offered,
@@ -124,7 +157,11 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
 
   db->BeginTrans();
   try {
-    out.backup = YearEndBackupPath(db->Path(), out.fromYear);
+    // An earlier backup of the same year is never replaced: it may hold figures the file lost
+    // since it was brought back from it.
+    struct stat st {};
+    for (int n = 1; out.backup.empty() || ::lstat(out.backup.c_str(), &st) == 0; ++n)
+      out.backup = YearEndBackupPath(db->Path(), out.fromYear, n);
     try {
       WriteBackup(db->Path(), out.backup);
     } catch (const Failure& f) {

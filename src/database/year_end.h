@@ -16,8 +16,12 @@ struct YearEndOutcome {
 };
 
 // "<folder>/Vlx1999-year2025.bak" for "<folder>/Vlx1999.mdb" kept for 2025 (anything else:
-// "<name>-year2025.bak").
-std::string YearEndBackupPath(const std::string& databasePath, int year);
+// "<name>-year2025.bak"); n > 1: "Vlx1999-year2025-<n>.bak", where a second end of the same year
+// (after the file was brought back from its backup) keeps its backup beside the first.
+std::string YearEndBackupPath(const std::string& databasePath, int year, int n = 1);
+// The backups of the ends of years in the database's folder.  They hold the only copy of the
+// years' figures before they were replaced, so no output may replace them.
+std::vector<std::string> YearEndBackupPaths(const std::string& databasePath);
 
 // Moves the database at `path` from its year Y to Y + 1.  `offered` are the years the table of
 // yearly rules offers; `yearsFile` names that table in messages.  Refused, with the file as it

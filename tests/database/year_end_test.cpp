@@ -11,6 +11,7 @@
 #include "../support/small_disk.h"
 #include "database/database.h"
 #include "database/engine.h"
+#include "database/output_file.h"
 #include "database/tax_year_store.h"
 #include "database/year_end.h"
 #include "repair_fixture.h"
@@ -168,6 +169,41 @@ TEST_F(YearEndTest, ASecondRunMovesOnOnlyWhenTheYearAfterIsOffered) {
   EXPECT_EQ(YearOf(DbPath()), 2026);
   EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2025.bak")), bytes2025);
   EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2024.bak")).empty(), false);
+}
+
+// The file brought back from its backup and its year ended again: both backups stay, and no
+// output of the program may replace either while the database is open.
+TEST_F(YearEndTest, ABackupOfTheSameYearIsKeptAndNoOutputReplacesIt) {
+  MakeYearData(1, 1, 1);
+  const std::string first = ReadBytes(DbPath());
+  ASSERT_FALSE(Refusal({1999, 2000}));
+  WriteBytes(DbPath(), first);
+  {
+    RawDb raw(DbPath());
+    raw.Exec("UPDATE Company SET Name1 = 'Corrected'");
+  }
+  const std::string second = ReadBytes(DbPath());
+  ASSERT_FALSE(Refusal({1999, 2000}));
+  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year1999.bak")), first);
+  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year1999-2.bak")), second);
+  EXPECT_EQ(YearOf(DbPath()), 2000);
+  WriteBytes(dir.File("Vlx1999-year1999-notes.bak"), "mine");  // not a backup of a year
+  EXPECT_EQ(YearEndBackupPaths(DbPath()),
+            (std::vector<std::string>{dir.File("Vlx1999-year1999-2.bak"), dir.File("Vlx1999-year1999.bak")}));
+
+  auto db = Database::Open(DbPath());
+  for (const char* name : {"Vlx1999-year1999.bak", "VLX1999-YEAR1999-2.BAK"}) {
+    std::string said;
+    try {
+      OutputFile out(dir.File(name), "the PDF file");
+    } catch (const Failure& f) {
+      said = f.description();
+    }
+    EXPECT_NE(said.find("it is a backup of a taxation year of the open database " + DbPath()), std::string::npos)
+        << name << ": " << said;
+  }
+  EXPECT_NO_THROW(OutputFile(dir.File("Vlx1999-year1999-notes.bak"), "the PDF file"));
+  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year1999.bak")), first);
 }
 
 TEST_F(YearEndTest, RefusedWhileAnotherProgramHasTheFileOpen) {
