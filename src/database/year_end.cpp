@@ -156,32 +156,38 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
   }
 
   db->BeginTrans();
+  bool backedUp = false;
+  // After a failure the file is as it was, and a backup made by this run is the same file again.
+  auto undo = [&] {
+    db->Rollback();
+    if (backedUp) ::unlink(out.backup.c_str());
+  };
   try {
     // An earlier backup of the same year is never replaced: it may hold figures the file lost
     // since it was brought back from it.
     struct stat st {};
     for (int n = 1; out.backup.empty() || ::lstat(out.backup.c_str(), &st) == 0; ++n)
       out.backup = YearEndBackupPath(db->Path(), out.fromYear, n);
-    try {
-      WriteBackup(db->Path(), out.backup);
-    } catch (const Failure& f) {
-      throw Failure(f.number(), f.description() + "." + StillAt(out.fromYear));
-    }
-    for (const YearFields& f : Fields()) {
-      const YearFields* t = &f;
+    WriteBackup(db->Path(), out.backup);
+    backedUp = true;
+    for (const YearFields& t : Fields()) {
       std::string set;
-      for (const auto& [cur, plan] : t->curPlan)
+      for (const auto& [cur, plan] : t.curPlan)
         set += std::string(set.empty() ? "" : ", ") + cur + " = " + plan + ", " + plan + " = 0";
-      db->Conn().Exec("UPDATE " + Quote(t->table) + " SET " + set);
-      long n = Count(*db, t->table);
-      if (EqualsNoCase(t->table, "Company")) out.companies = n;
-      else if (EqualsNoCase(t->table, "Employee")) out.employees = n;
+      db->Conn().Exec("UPDATE " + Quote(t.table) + " SET " + set);
+      long n = Count(*db, t.table);
+      if (EqualsNoCase(t.table, "Company")) out.companies = n;
+      else if (EqualsNoCase(t.table, "Employee")) out.employees = n;
       else out.vehicles = n;
     }
     WriteCurrentTaxYear(*db, out.toYear);
     db->CommitTrans();
+  } catch (const Failure& f) {
+    undo();
+    const std::string& said = f.description();
+    throw Failure(f.number(), said + (said.empty() || said.back() == '.' ? "" : ".") + StillAt(out.fromYear));
   } catch (...) {
-    db->Rollback();
+    undo();
     throw;
   }
   return out;

@@ -292,6 +292,36 @@ TEST_F(YearEndTest, AFullDiskForTheBackupRefusesAndLosesNothing) {
   EXPECT_EQ(FolderFiles(mnt), (std::vector<std::string>{"Vlx1999.ldb", "Vlx1999.mdb", "filler"}));
 }
 
+// Room for the backup but not for the journal of the changes: rolled back, and the backup that
+// this run made goes with it.
+TEST_F(YearEndTest, AFullDiskForTheChangesRollsBackAndLeavesNoBackup) {
+  const std::string mnt = dir.File("small");
+  fs::create_directory(mnt);
+  vlx::test::SmallDisk disk(mnt, "512k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  MakeYearData(2, 60, 2);
+  const std::string db = mnt + "/Vlx1999.mdb";
+  fs::copy_file(DbPath(), db);
+  const std::string bytes = ReadBytes(db);
+  ASSERT_LT(bytes.size(), 160u * 1024u);
+  const std::size_t filler = 512 * 1024 - 2 * bytes.size() - 8 * 1024;
+  WriteBytes(mnt + "/filler", std::string(filler, 'f'));
+
+  std::string said;
+  long number = 0;
+  try {
+    BeginNextTaxYear(db, {1999, 2000}, "/prog/TAXYEARS.INI");
+  } catch (const Failure& f) {
+    said = f.description();
+    number = f.number();
+  }
+  EXPECT_EQ(number, engine::kDiskFull) << said;
+  EXPECT_EQ(said, "Not enough space on disk.  The database was not changed: it is still kept for 1999.");
+  EXPECT_EQ(ReadBytes(db), bytes);
+  EXPECT_EQ(YearOf(db), 1999);
+  EXPECT_EQ(FolderFiles(mnt), (std::vector<std::string>{"Vlx1999.ldb", "Vlx1999.mdb", "filler"}));
+}
+
 // Runs the year's end in a child process; kills it after `delay` unless it ends first.  True
 // when it was killed.
 bool RunAndKill(const std::string& path, std::chrono::microseconds delay) {
