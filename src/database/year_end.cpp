@@ -81,9 +81,6 @@ long Count(Database& db, const std::string& table) {
   return long(s.ColumnInt(0));
 }
 
-}  // namespace
-
-namespace {
 std::string Stem(const std::string& databasePath) {
   std::string_view p = databasePath;
   return p.size() > 4 && EqualsNoCase(p.substr(p.size() - 4), ".mdb") ? std::string(p.substr(0, p.size() - 4))
