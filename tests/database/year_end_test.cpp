@@ -151,6 +151,7 @@ TEST_F(YearEndTest, ASecondRunMovesOnOnlyWhenTheYearAfterIsOffered) {
   MakeYearData(1, 1, 1);
   SetYear(2024);
   const Contents start = ReadContents(DbPath());
+  const std::string bytes2024 = ReadBytes(DbPath());
   ASSERT_FALSE(Refusal({2024, 2025}));
   const Contents at2025 = ReadContents(DbPath());
   EXPECT_EQ(WithoutYear(at2025), Rolled(DbPath(), start));
@@ -168,7 +169,7 @@ TEST_F(YearEndTest, ASecondRunMovesOnOnlyWhenTheYearAfterIsOffered) {
   ASSERT_FALSE(Refusal({2024, 2025, 2026}));
   EXPECT_EQ(YearOf(DbPath()), 2026);
   EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2025.bak")), bytes2025);
-  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2024.bak")).empty(), false);
+  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2024.bak")), bytes2024);
 }
 
 // The file brought back from its backup and its year ended again: both backups stay, and no
