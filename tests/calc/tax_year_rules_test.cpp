@@ -154,9 +154,9 @@ TEST_P(TodaysReduction, LoadedConditionsDecideAsTheStandbyChargeFunctionsDo) {
     const TaxYearRules& r = Year(y);
     const bool loaded = r.rednBusinessUse.Accepts(c.totalKm - c.personalKm, c.totalKm) &&
                         r.rednPersonalKmPerPeriod.Accepts(c.personalKm, periods);
-    const bool today = SBCRednDividend(c.days, c.totalKm, c.personalKm) != Money();
+    const bool today = SBCRednDividend(r, c.days, c.totalKm, c.personalKm) != Money();
     EXPECT_EQ(loaded, today) << y;
-    EXPECT_EQ(SBCRednDivisor(c.days, c.totalKm, c.personalKm),
+    EXPECT_EQ(SBCRednDivisor(r, c.days, c.totalKm, c.personalKm),
               Money::FromWhole(periods * r.rednDivisorPerPeriod)) << y;
   }
 }
@@ -175,7 +175,7 @@ TEST_F(TodaysYears, OptionalMethodConditionIsTheOneTheCalculationApplies) {
   for (int y : {1999, 2000}) {
     for (std::int32_t personal : {9999, 10000, 10001}) {
       const bool today =
-          OpCostCalc1Optional(false, 20000, personal, true, Money::FromWhole(2400)) != kNoOptionalAmount;
+          OpCostCalc1Optional(false, 20000, personal, true, Money::FromWhole(2400), y == 1999) != kNoOptionalAmount;
       EXPECT_EQ(Year(y).optionalBusinessUse.Accepts(20000 - personal, 20000), today) << y << " " << personal;
     }
   }
