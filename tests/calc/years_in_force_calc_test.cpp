@@ -3,7 +3,12 @@
 // the remittance factors of the province in the year.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "calc/operating_cost.h"
 #include "calc/per_km_rates.h"
@@ -214,6 +219,43 @@ TEST(EmployeeRemittanceInForce, An2025OntarioEmployeeRemitsOntariosHst) {
   const TaxRemittance got = e.Take();
   EXPECT_EQ(got.taxInStandbyCharge, M(887));  // 8,280 x 12/112 = 887.14
   EXPECT_EQ(got.taxInOperatingCost, M(367));  // 4,080 x 9 % = 367.20
+}
+
+// ---- The readable table of docs/tax-years.md ----
+
+std::string Cents(const std::string& dollars) {
+  if (dollars.empty()) return "\u2014";
+  const auto point = dollars.find('.');
+  std::string c = dollars.substr(point + 1);
+  c.resize(2, '0');
+  return std::to_string(std::stoi(dollars.substr(0, point)) * 100 + std::stoi(c));
+}
+
+TEST(TaxYearsDocument, TheCentsPerKmColumnIsTheFilesRates) {
+  // Every year's KmRate and KmRateSalesperson as the file writes them, offered or not.
+  std::ifstream ini(std::string(VLX_DATA_DIR) + "/TAXYEARS.INI");
+  std::map<int, std::pair<std::string, std::string>> rates;
+  int year = 0;
+  for (std::string line; std::getline(ini, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("[Year", 0) == 0) year = std::stoi(line.substr(5, 4));
+    if (line.rfind("KmRate=", 0) == 0) rates[year].first = line.substr(7);
+    if (line.rfind("KmRateSalesperson=", 0) == 0) rates[year].second = line.substr(18);
+  }
+  ASSERT_EQ(rates.size(), 28u);
+  std::ifstream doc(std::string(VLX_DATA_DIR) + "/../docs/tax-years.md");
+  int rows = 0;
+  for (std::string line; std::getline(doc, line);) {
+    if (line.size() < 8 || line.rfind("| ", 0) != 0 || !std::isdigit(static_cast<unsigned char>(line[2]))) continue;
+    std::vector<std::string> cells;
+    std::stringstream in(line.substr(1));
+    for (std::string cell; std::getline(in, cell, '|');) cells.push_back(cell.substr(1, cell.size() - 2));
+    const int y = std::stoi(cells.at(0));
+    ASSERT_TRUE(rates.count(y)) << y;
+    EXPECT_EQ(cells.at(2), Cents(rates[y].first) + " (" + Cents(rates[y].second) + ")") << y;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 28);
 }
 
 }  // namespace
