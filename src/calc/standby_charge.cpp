@@ -130,14 +130,24 @@ Money SBCRednDivisor(const TaxYearRules& rules, std::int16_t days, std::int32_t,
   });
 }
 
+namespace {
+// The rate times the cost to four decimals; the lease rate 0.6667 stands for two thirds, used
+// as the exact fraction in single precision.
+Money ChargeBase(Money cost, float rate) {
+  const float rate2 = static_cast<float>(std::nearbyint(static_cast<double>(rate) * 100.0) / 100.0);
+  if (rate2 == 0.67f) rate = static_cast<float>(2.0 / 3.0);
+  return Money::FromDouble(cost.ToDouble() * static_cast<double>(rate));
+}
+// A lease paid for the period is charged once, anything else for each month.
+double ChargedMonths(float months, std::string_view costType) {
+  return EqualsNoCase(costType, "P") ? 1.0 : static_cast<double>(months);
+}
+}  // namespace
+
 Money SBCCalc1(Money cost, float rate, float redn, float months, std::string_view costType) {
   return Guard("VlxW.SBCCalc1", [&] {
-    // The lease rate 0.6667 stands for two thirds; use the exact fraction in single precision.
-    const float rate2 = static_cast<float>(std::nearbyint(static_cast<double>(rate) * 100.0) / 100.0);
-    if (rate2 == 0.67f) rate = static_cast<float>(2.0 / 3.0);
-    const Money base = Money::FromDouble(cost.ToDouble() * static_cast<double>(rate));
-    const double m = EqualsNoCase(costType, "P") ? 1.0 : static_cast<double>(months);
-    return detail::WholeDollars(m * (base.ToDouble() * static_cast<double>(redn)));
+    const Money base = ChargeBase(cost, rate);
+    return detail::WholeDollars(ChargedMonths(months, costType) * (base.ToDouble() * static_cast<double>(redn)));
   });
 }
 
@@ -146,14 +156,10 @@ Money SBCCalcYear(const TaxYearRules& rules, Money cost, float rate, float redn,
   if (ComputedAsFirstYears(rules) || !SBCReductionApplies(rules, months, totalKm, personalKm))
     return SBCCalc1(cost, rate, redn, months, costType);
   return Guard("VlxW.SBCCalc1", [&] {
-    const float rate2 = static_cast<float>(std::nearbyint(static_cast<double>(rate) * 100.0) / 100.0);
-    if (rate2 == 0.67f) rate = static_cast<float>(2.0 / 3.0);
-    const Money base = Money::FromDouble(cost.ToDouble() * static_cast<double>(rate));
-    const double m = EqualsNoCase(costType, "P") ? 1.0 : static_cast<double>(months);
     // personal km / (30-day periods x km per period), the periods exact in hundredths.
     const double fraction = static_cast<double>(personalKm) * 100.0 /
                             (static_cast<double>(MonthsInHundredths(months)) * rules.rednDivisorPerPeriod);
-    return detail::WholeDollars(m * base.ToDouble() * fraction);
+    return detail::WholeDollars(ChargedMonths(months, costType) * ChargeBase(cost, rate).ToDouble() * fraction);
   });
 }
 

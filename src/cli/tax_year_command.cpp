@@ -1,5 +1,6 @@
 #include "cli/tax_year_command.h"
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,6 +81,8 @@ int RunTaxYearCommand(const std::vector<std::string>& args, const std::string& d
     if (!year || *year < 1000 || *year > 9998)
       return Usage(err, "tax-year", "YEAR is a taxation year such as 2025, not '" + args[1] + "'");
   }
+  // Past a file size limit the write fails with its reason instead of killing the program.
+  if (year) std::signal(SIGXFSZ, SIG_IGN);
   try {
     return year ? Set(*year, databasePath, out, err) : Show(databasePath, out, err);
   } catch (const calc::TaxYearsError& e) {

@@ -105,6 +105,14 @@ TEST(ReductionFrom2003, DivisorIs1667APeriodAndTheChargeTakesTheExactFraction) {
             SBCCalc1(M(45000), 0.02f, 0.1667f, 12.0f, "C"));
 }
 
+// CRA, "Automobile you lease" (canada.ca, payroll, automobile benefits), its examples of
+// 30-day periods: 20 days 0.67 (not rounded), 130 days 4.33 to 4, 135 days 4.50 to 4, 140 days
+// 4.67 to 5.  The same in every year.
+TEST(ThirtyDayPeriods, TheAuthoritysPublishedExamples) {
+  const std::pair<std::int16_t, float> cases[] = {{20, 0.67f}, {130, 4.0f}, {135, 4.0f}, {140, 5.0f}};
+  for (const auto& [days, periods] : cases) EXPECT_EQ(SBCMonths(days), periods) << days;
+}
+
 // ---- Days available in the years in force ----
 
 FieldValue D(int y, int m, int d) { return *DateSerial::FromYmd(y, m, d); }
