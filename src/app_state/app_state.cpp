@@ -11,6 +11,7 @@
 #include "common/settings.h"
 #include "database/file_check.h"
 #include "database/table_setup.h"
+#include "app_state/years_in_force.h"
 
 namespace vlx::app {
 
@@ -59,6 +60,12 @@ bool OpenDatabase() {
     dbMain = Database::Open(strDbFile, Database::Access::Shared);
     try {
       VerifyOpenedFile(*dbMain);
+      PutYearsInForce(*dbMain, ProgramFolder());
+    } catch (const calc::TaxYearsError& e) {
+      // Figures of a year computed by another year's rules would be wrong: nothing is shown.
+      CloseDatabase();
+      MsgBox(std::string(e.what()) + "\n\nThe database was not opened.", Buttons::OK, Icon::Exclamation);
+      return false;
     } catch (const Failure&) {
       CloseDatabase();  // nothing works on a file that is not safe to read
       throw;

@@ -1,18 +1,13 @@
 #include "app_state/year_end_run.h"
 
+#include <filesystem>
+
 #include "calc/tax_year_rules.h"
+#include "calc/per_km_rates.h"
 #include "calc/tax_years.h"
 #include "common/failure.h"
-#include "common/program_locator.h"
-#include "database/app_files.h"
 
 namespace vlx::app {
-
-std::string TaxYearsFile() {
-  const std::string name(calc::kTaxYearsFile);
-  return LocateProgramFile(name, db::ProgramFolder(), RunningProgramFolder())
-      .value_or(db::ProgramFolder() + "/" + name);
-}
 
 namespace {
 calc::TaxYearTable Load(const std::string& file) {
@@ -31,12 +26,13 @@ std::vector<int> OfferedTaxYears(const std::string& file) {
 }
 
 db::YearEndOutcome BeginNextTaxYear(const std::string& path) {
-  const std::string file = TaxYearsFile();
+  const std::string file = TaxYearsFile(std::filesystem::path(path).parent_path().string());
   const calc::TaxYearTable table = Load(file);
   std::vector<int> offered;
   for (const calc::TaxYearRules& r : table.offered) offered.push_back(r.year);
   db::YearEndOutcome done = db::BeginNextTaxYear(path, offered, file);
   calc::SetYears(calc::YearsFor(table, done.toYear));
+  calc::RatesForYearsInForce();
   return done;
 }
 

@@ -4,12 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app_state/years_in_force.h"
 #include "database/year_end.h"
 
 namespace vlx::app {
 
-// TAXYEARS.INI: the data folder's copy when there is one, else the program's.
-std::string TaxYearsFile();
 // The years it offers; a Failure naming the file when it cannot be read.
 std::vector<int> OfferedTaxYears(const std::string& file);
 

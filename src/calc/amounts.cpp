@@ -5,6 +5,7 @@
 
 #include "common/failure.h"
 #include "common/text.h"
+#include "calc/tax_years.h"
 
 namespace vlx::calc::detail {
 
@@ -27,7 +28,7 @@ std::int32_t AddKm(std::int32_t a, std::int32_t b) {
 
 void AddVehicleYear(CombinedSums& sums, const VehicleRecord& v, bool salesperson,
                     const CompanyRecord* company, EmptyLeased emptyLeased, bool bCurr) {
-  const int yearDays = bCurr ? 365 : 366;
+  const int yearDays = RulesOf(bCurr).daysInYear;
   const VehicleYear& y = v.Year(bCurr);
   const std::int16_t vehicleDays = *y.days;
   sums.days = std::min(yearDays, sums.days + vehicleDays);

@@ -31,7 +31,7 @@ struct CombinedSums {
   Money cost, gst, pst;
   int counted = 0;  // vehicles added: those that count in the year
 };
-// Adds one vehicle that counts in the year (bCurr: 1999 with 365 days, else 2000 with 366).  A
+// Adds one vehicle that counts in the year (bCurr: the current year in force, else the planning year, with its days).  A
 // salesperson's cost is the company's average cost (none without a company), a monthly lease's
 // its payments for the days available, any other vehicle's its cost.  The leased status is
 // looked at only for an employee who is no salesperson; the window takes an empty one for a

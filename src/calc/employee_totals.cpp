@@ -8,6 +8,7 @@
 #include "calc/operating_cost.h"
 #include "calc/standby_charge.h"
 #include "calc/stored_value.h"
+#include "calc/tax_years.h"
 
 namespace vlx::calc {
 namespace {
@@ -27,10 +28,11 @@ struct BenefitInputs {
 
 // Net standby charge plus the operating cost benefit.
 Money NetBenefit(const BenefitInputs& in, bool bCurr) {
+  const TaxYearRules& rules = RulesOf(bCurr);
   const float rate = static_cast<float>(SBCRate(in.costType, in.salesperson).ToDouble());
-  const float redn = static_cast<float>(SBCRednRate(in.days, in.totalKm, in.personalKm).ToDouble());
+  const float redn = static_cast<float>(SBCRednRate(rules, in.days, in.totalKm, in.personalKm).ToDouble());
   const float months = SBCMonths(in.days);
-  const Money sbc = SBCCalc1(in.costBase, rate, redn, months, in.costType);
+  const Money sbc = SBCCalcYear(rules, in.costBase, rate, redn, months, in.costType, in.totalKm, in.personalKm);
   const Money sbcNet = SBCCalc2(sbc, in.sbcReimb);
   Money opCost;
   if (!OpCostZero(in.totalKm, in.personalKm, in.opCostReimb, in.actualCost)) {

@@ -24,7 +24,7 @@ std::vector<const FieldSource*> RowPointers(const Range& rows) {
   return out;
 }
 
-// The taxable benefit of one vehicle for the year (bCurr: 1999, else 2000); 0 when the
+// The taxable benefit of one vehicle for the year (bCurr: the current year, else the planning year); 0 when the
 // vehicle's dates leave it out of the year.  employee gives Salesperson and UseOptionalCalc,
 // company AveCostCurr and AveCostPlan.  Failures: "Employee.CalcTB", result 0.
 Money CalcTB(const FieldSource& vehicle, const FieldSource& employee, const FieldSource& company,

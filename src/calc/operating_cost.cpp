@@ -3,12 +3,17 @@
 #include "common/interaction.h"
 #include "calc/per_km_rates.h"
 #include "calc/amounts.h"
+#include "calc/tax_years.h"
 
 namespace vlx::calc {
 namespace {
 
-bool OptionalApplies(std::int32_t totalKm, std::int32_t personalKm, bool useOptionalCalc) {
-  return useOptionalCalc && totalKm > 0 && static_cast<double>(personalKm) / totalKm < 0.5;
+// Compared exactly: for the first years' "more than one half" this is the double-precision
+// personal / total < 0.5 the program always applied, for every whole number of km.
+bool OptionalApplies(const TaxYearRules& rules, std::int32_t totalKm, std::int32_t personalKm,
+                     bool useOptionalCalc) {
+  return useOptionalCalc && totalKm > 0 &&
+         rules.optionalBusinessUse.Accepts(static_cast<std::int64_t>(totalKm) - personalKm, totalKm);
 }
 
 Money HalfStandbyCharge(Money sbc) { return Money::FromDouble(0.5 * sbc.ToDouble()).RoundWhole(); }
@@ -39,7 +44,7 @@ Money OpCostCalc1(bool salesperson, std::int32_t totalKm, std::int32_t personalK
   GuardVoid("VlxW.OpCostCalc1", [&] {
     const Money regular = detail::ExactProduct(OpCostRate(salesperson, bCurr), personalKm).RoundWhole();
     result = regular;
-    if (OptionalApplies(totalKm, personalKm, useOptionalCalc)) {
+    if (OptionalApplies(RulesOf(bCurr), totalKm, personalKm, useOptionalCalc)) {
       const Money optional = HalfStandbyCharge(sbc);
       if (optional < regular) result = optional;
     }
@@ -48,10 +53,10 @@ Money OpCostCalc1(bool salesperson, std::int32_t totalKm, std::int32_t personalK
 }
 
 Money OpCostCalc1Optional(bool, std::int32_t totalKm, std::int32_t personalKm,
-                          bool useOptionalCalc, Money sbc) {
+                          bool useOptionalCalc, Money sbc, bool bCurr) {
   return Guard("VlxW.OpCostCalc1Optional", [&] {
-    return OptionalApplies(totalKm, personalKm, useOptionalCalc) ? HalfStandbyCharge(sbc)
-                                                                  : kNoOptionalAmount;
+    return OptionalApplies(RulesOf(bCurr), totalKm, personalKm, useOptionalCalc) ? HalfStandbyCharge(sbc)
+                                                                                  : kNoOptionalAmount;
   });
 }
 

@@ -12,7 +12,8 @@ namespace vlx::calc {
 // amount reaches it.
 inline constexpr Money kNoOptionalAmount = Money::FromRaw(10000000000LL * Money::kScale);
 
-// The per-kilometre rate of the year (bCurr: 1999) and kind of employee, as money.
+// The per-kilometre rate of the year (bCurr: the current year in force, else the planning year)
+// and kind of employee, as money.
 Money OpCostRate(bool salesperson, bool bCurr);
 // True when the repayments cover the personal share of the actual operating costs.
 bool OpCostZero(std::int32_t totalKm, std::int32_t personalKm, Money reimb, Money actual);
@@ -20,9 +21,9 @@ bool OpCostZero(std::int32_t totalKm, std::int32_t personalKm, Money reimb, Mone
 Money OpCostCalc1(bool salesperson, std::int32_t totalKm, std::int32_t personalKm,
                   bool useOptionalCalc, Money sbc, bool bCurr);
 // One half of the standby charge in whole dollars, or kNoOptionalAmount when the employee did
-// not elect it or personal use is not below one half.
+// not elect it or business use does not meet the year's condition.
 Money OpCostCalc1Optional(bool salesperson, std::int32_t totalKm, std::int32_t personalKm,
-                          bool useOptionalCalc, Money sbc);
+                          bool useOptionalCalc, Money sbc, bool bCurr);
 // The benefit rounded to whole dollars less the repayments, never below 0.
 Money OpCostCalc2(Money opCost, Money reimb);
 

@@ -7,9 +7,11 @@
 #include "common/interaction.h"
 #include "common/locale.h"
 #include "common/settings.h"
+#include "calc/tax_years.h"
 
 namespace vlx::calc {
 
+// Until years are put in force, 1999's and 2000's.
 float KmRateThisYear = 0.14f;
 float KmRateThisYearSman = 0.11f;
 float KmRateNextYear = 0.15f;
@@ -28,39 +30,65 @@ float ReadRate(std::string_view key, float current) {
   return static_cast<float>(GetSettingsStore().GetNumber(kAppTitle, kFactorsSection, key, current));
 }
 
+float RateOf(Money rate) { return static_cast<float>(rate.ToDouble()); }
+
+// The current year the four rates were set for, and whether the user's were read.
+int gRatesYear = 1999;  // the initial values above
+bool gUserRatesRead = false;
+
 }  // namespace
+
+std::string KmRateKey(int year, bool salesperson) {
+  if (year == BuiltInYears().current.year)
+    return std::string(salesperson ? kKmRateThisYearSmanKey : kKmRateThisYearKey);
+  if (year == BuiltInYears().planning.year)
+    return std::string(salesperson ? kKmRateNextYearSmanKey : kKmRateNextYearKey);
+  return "KmRate" + std::to_string(year) + (salesperson ? "Sman" : "");
+}
 
 void SetConstants() {
   GuardVoid("VlxW.SetConstants", [] {
-    KmRateThisYear = 0.14f;
-    KmRateThisYearSman = 0.11f;
-    KmRateNextYear = 0.15f;
-    KmRateNextYearSman = 0.12f;
+    const YearsInForce& y = Years();
+    KmRateThisYear = RateOf(y.current.kmRate);
+    KmRateThisYearSman = RateOf(y.current.kmRateSalesperson);
+    KmRateNextYear = RateOf(y.planning.kmRate);
+    KmRateNextYearSman = RateOf(y.planning.kmRateSalesperson);
+    gRatesYear = y.current.year;
   });
 }
 
 void ReadConstants() {
-  KmRateThisYear = ReadRate(kKmRateThisYearKey, KmRateThisYear);
-  KmRateThisYearSman = ReadRate(kKmRateThisYearSmanKey, KmRateThisYearSman);
-  KmRateNextYear = ReadRate(kKmRateNextYearKey, KmRateNextYear);
-  KmRateNextYearSman = ReadRate(kKmRateNextYearSmanKey, KmRateNextYearSman);
+  const int cur = CurrentYear(), plan = PlanningYear();
+  gUserRatesRead = true;
+  KmRateThisYear = ReadRate(KmRateKey(cur, false), KmRateThisYear);
+  KmRateThisYearSman = ReadRate(KmRateKey(cur, true), KmRateThisYearSman);
+  KmRateNextYear = ReadRate(KmRateKey(plan, false), KmRateNextYear);
+  KmRateNextYearSman = ReadRate(KmRateKey(plan, true), KmRateNextYearSman);
+}
+
+void RatesForYearsInForce() {
+  if (gRatesYear == CurrentYear()) return;
+  SetConstants();
+  if (gUserRatesRead) ReadConstants();
 }
 
 void GetConstants() {
   GuardVoid("VlxW.GetConstants", [] {
-    KmRateThisYear = GetPerKmRate("1999 standard per km rate ", KmRateThisYear);
+    const int cur = CurrentYear(), plan = PlanningYear();
+    const std::string c = std::to_string(cur), p = std::to_string(plan);
+    KmRateThisYear = GetPerKmRate(c + " standard per km rate ", KmRateThisYear);
     KmRateThisYearSman = GetPerKmRate(
-        "1999 per km rate for employees involved in selling or leasing automobiles",
+        c + " per km rate for employees involved in selling or leasing automobiles",
         KmRateThisYearSman);
-    KmRateNextYear = GetPerKmRate("2000 standard per km rate", KmRateNextYear);
+    KmRateNextYear = GetPerKmRate(p + " standard per km rate", KmRateNextYear);
     KmRateNextYearSman = GetPerKmRate(
-        "2000 per km rate for employees involved in selling or leasing automobiles",
+        p + " per km rate for employees involved in selling or leasing automobiles",
         KmRateNextYearSman);
     SettingsStore& store = GetSettingsStore();
-    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateThisYearKey, KmRateThisYear, 7);
-    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateThisYearSmanKey, KmRateThisYearSman, 7);
-    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateNextYearKey, KmRateNextYear, 7);
-    store.SaveNumber(kAppTitle, kFactorsSection, kKmRateNextYearSmanKey, KmRateNextYearSman, 7);
+    store.SaveNumber(kAppTitle, kFactorsSection, KmRateKey(cur, false), KmRateThisYear, 7);
+    store.SaveNumber(kAppTitle, kFactorsSection, KmRateKey(cur, true), KmRateThisYearSman, 7);
+    store.SaveNumber(kAppTitle, kFactorsSection, KmRateKey(plan, false), KmRateNextYear, 7);
+    store.SaveNumber(kAppTitle, kFactorsSection, KmRateKey(plan, true), KmRateNextYearSman, 7);
   });
 }
 

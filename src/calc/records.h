@@ -69,7 +69,7 @@ struct VehicleRecord {
   std::string Named() const;
   // The year's figures; a year left out of the decoding is an invalid call.
   const VehicleYear& Year(bool bCurr) const;
-  // The vehicle's dates give it days in the year (bCurr: 1999, else 2000).
+  // The vehicle's dates give it days in the year (bCurr: the current year, else the planning year).
   bool CountsIn(bool bCurr) const;
 };
 
@@ -90,7 +90,7 @@ struct PayPeriodRecord {
 };
 
 VehicleRecord DecodeVehicle(const FieldSource& row);
-// The one year (bCurr: 1999, else 2000) of a row that is computed for that year only.
+// The one year (bCurr: the current year, else the planning year) of a row that is computed for that year only.
 VehicleRecord DecodeVehicle(const FieldSource& row, bool bCurr);
 EmployeeRecord DecodeEmployee(const FieldSource& row);
 CompanyRecord DecodeCompany(const FieldSource& row);

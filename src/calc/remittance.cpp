@@ -1,7 +1,9 @@
 #include "calc/remittance.h"
 
 #include "calc/province.h"
+#include "common/functions.h"
 #include "calc/amounts.h"
+#include "calc/tax_years.h"
 #include "calc/worksheet.h"
 
 namespace vlx::calc {
@@ -20,16 +22,17 @@ TaxRemittance& TaxRemittance::operator+=(const TaxRemittance& o) {
   return *this;
 }
 
-TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, SalesTax tax) {
-  float inCharge = kGSTInStandbyCharge;
-  double inOpCost = kGSTInOperatingCost;
-  if (tax == SalesTax::HST) {
-    inCharge = kHSTInStandbyCharge;
-    inOpCost = kHSTInOperatingCost;
-  } else if (tax == SalesTax::QST) {
-    inCharge = kQSTInStandbyCharge;
-    inOpCost = kQSTInOperatingCost;
-  }
+RemittanceFactors RemittedFactors(const TaxYearRules& rules, bool bGST, const FieldValue& prov) {
+  if (!bGST) return rules.qst;
+  if (!ComputedAsFirstYears(rules)) return rules.GstHstFor(CStrX(prov));
+  // Every harmonized province had the same factors then.
+  if (IsHSTProv(prov) && !rules.hst.empty()) return rules.hst.begin()->second;
+  return rules.gst;
+}
+
+namespace {
+
+TaxRemittance Remittable(Money standbyCharge, Money operatingCost, float inCharge, double inOpCost) {
   TaxRemittance r;
   r.standbyCharge = standbyCharge;
   r.operatingCost = operatingCost;
@@ -37,6 +40,18 @@ TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, SalesTax t
   r.taxInOperatingCost = detail::WholeDollars(operatingCost.ToDouble() * inOpCost);
   r.totalTax = r.taxInStandbyCharge + r.taxInOperatingCost;
   return r;
+}
+
+}  // namespace
+
+TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, const RemittanceFactors& f) {
+  return Remittable(standbyCharge, operatingCost, f.inStandbyCharge.ToFloat(), f.inOperatingCost.ToDouble());
+}
+
+TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, SalesTax tax) {
+  if (tax == SalesTax::HST) return Remittable(standbyCharge, operatingCost, kHSTInStandbyCharge, kHSTInOperatingCost);
+  if (tax == SalesTax::QST) return Remittable(standbyCharge, operatingCost, kQSTInStandbyCharge, kQSTInOperatingCost);
+  return Remittable(standbyCharge, operatingCost, kGSTInStandbyCharge, kGSTInOperatingCost);
 }
 
 void EmployeeRemittance::AddRow(const FieldSource& row, const FieldSource& company) {
@@ -48,7 +63,8 @@ void EmployeeRemittance::AddRow(const FieldSource& row, const FieldSource& compa
 }
 
 TaxRemittance EmployeeRemittance::Take() {
-  const TaxRemittance r = RemittableTax(standbyCharge_, operatingCost_, RemittedTax(bGST_, prov_));
+  const TaxRemittance r =
+      RemittableTax(standbyCharge_, operatingCost_, RemittedFactors(RulesOf(bCurr_), bGST_, prov_));
   rows_ = 0;
   standbyCharge_ = operatingCost_ = Money();
   prov_ = FieldValue();

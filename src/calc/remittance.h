@@ -6,11 +6,13 @@
 #include "common/field_value.h"
 #include "common/money.h"
 #include "common/row.h"
+#include "calc/tax_year_rules.h"
 
 namespace vlx::calc {
 
-// The tax contained in a standby charge, as a fraction of the charge: 14/114, 6/106 and 6/86,
-// applied in single precision as the published tables give them.
+// The first years' tax contained in a standby charge, as a fraction of the charge: 14/114, 6/106
+// and 6/86, applied in single precision as the published tables give them.  Every year's
+// factors come from its rules (RemittedFactors); these are 1999's and 2000's.
 inline constexpr float kHSTInStandbyCharge = 0.12280702f;
 inline constexpr float kGSTInStandbyCharge = 0.056603774f;
 inline constexpr float kQSTInStandbyCharge = 0.069767445f;
@@ -36,8 +38,16 @@ struct TaxRemittance {
   friend bool operator==(const TaxRemittance&, const TaxRemittance&) = default;
 };
 
+// The factors the variant remits for an employee of the province in the year: the QST variant
+// (bGST false) the QST's; the GST/HST variant the harmonized province's own (the first years:
+// the HST's wherever PROV.INI marks the province harmonized), else the GST's.
+RemittanceFactors RemittedFactors(const TaxYearRules& rules, bool bGST, const FieldValue& prov);
+
 // One employee's amounts and the tax in each, rounded to the dollar (an exact half to the even
-// dollar).  Overflow when an amount leaves the money range.
+// dollar): the standby charge's factor in single precision, the operating cost's in double.
+// Overflow when an amount leaves the money range.
+TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, const RemittanceFactors& factors);
+// The same with the first years' factors of the tax.
 TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, SalesTax tax);
 
 // Gathers the report rows of one employee: the standby charges and operating costs of the

@@ -7,9 +7,29 @@
 #include "common/interaction.h"
 #include "common/text.h"
 #include "calc/amounts.h"
+#include "calc/tax_years.h"
 
 namespace vlx::calc {
 namespace {
+
+// Single precision, as the first years were computed: the limit taken as a single too.
+bool SingleAccepts(const Threshold& t, float value) {
+  const float limit = static_cast<float>(t.limit.ToDouble());
+  switch (t.test) {
+    case Comparison::LessThan: return value < limit;
+    case Comparison::AtMost: return value <= limit;
+    case Comparison::AtLeast: return value >= limit;
+    case Comparison::MoreThan: return value > limit;
+  }
+  return false;
+}
+
+// Months are whole above 30 days and hundredths up to 30: exactly this many hundredths.
+std::int64_t MonthsInHundredths(float months) {
+  return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(months) * 100.0));
+}
+
+}  // namespace
 
 std::int16_t DaysAvailIn(int year, const FieldValue& dateAvailable, const FieldValue& dateReturned) {
   const DateSerial available = CDateX(dateAvailable);
@@ -30,27 +50,31 @@ std::int16_t DaysAvailIn(int year, const FieldValue& dateAvailable, const FieldV
   return static_cast<std::int16_t>(end - start + 1);
 }
 
-// Whether the charge is reduced: some months, kilometres recorded, fewer than 1,000 personal
-// km per 30-day period and at least 90 % business use.  Zero totals are tested before any
-// ratio is formed.
-bool ReductionApplies(float months, std::int32_t totalKm, std::int32_t personalKm) {
+bool SBCReductionApplies(const TaxYearRules& rules, float months, std::int32_t totalKm,
+                         std::int32_t personalKm) {
+  // Zero totals are tested before any ratio is formed.
   if (!(months > 0) || totalKm <= 0) return false;
-  const float perPeriod = static_cast<float>(personalKm / static_cast<double>(months));
-  const float business =
-      static_cast<float>((static_cast<double>(totalKm) - personalKm) / totalKm);
-  return perPeriod < 1000.0f && business >= 0.9f;
+  if (ComputedAsFirstYears(rules)) {
+    const float perPeriod = static_cast<float>(personalKm / static_cast<double>(months));
+    const float business =
+        static_cast<float>((static_cast<double>(totalKm) - personalKm) / totalKm);
+    return SingleAccepts(rules.rednPersonalKmPerPeriod, perPeriod) &&
+           SingleAccepts(rules.rednBusinessUse, business);
+  }
+  const std::int64_t hundredths = MonthsInHundredths(months);
+  if (hundredths <= 0) return false;
+  return rules.rednBusinessUse.Accepts(static_cast<std::int64_t>(totalKm) - personalKm, totalKm) &&
+         rules.rednPersonalKmPerPeriod.Accepts(static_cast<std::int64_t>(personalKm) * 100, hundredths);
 }
-
-}  // namespace
 
 std::int16_t DaysAvailCur(const FieldValue& dateAvailable, const FieldValue& dateReturned) {
   return Guard("VlxW.DaysAvailCur",
-               [&] { return DaysAvailIn(kCurrentYear, dateAvailable, dateReturned); });
+               [&] { return DaysAvailIn(CurrentYear(), dateAvailable, dateReturned); });
 }
 
 std::int16_t DaysAvailPlan(const FieldValue& dateAvailable, const FieldValue& dateReturned) {
   return Guard("VlxW.DaysAvailPlan",
-               [&] { return DaysAvailIn(kPlanningYear, dateAvailable, dateReturned); });
+               [&] { return DaysAvailIn(PlanningYear(), dateAvailable, dateReturned); });
 }
 
 float SBCMonths(std::int16_t days) {
@@ -66,9 +90,12 @@ float SBCMonths(std::int16_t days) {
 }
 
 namespace {
-// Months are single precision and so is their product with 1000: 24 days (0.8 months) give
-// exactly 800, and 3 personal km an exact 0.00375 that rounds to the even 0.0038.
-float MonthsTimes1000(float months) { return months * 1000.0f; }
+// Months are single precision and so is their product with the km per period: 24 days (0.8
+// months) give exactly 800 of 1,000, and 3 personal km an exact 0.00375 that rounds to the even
+// 0.0038.
+float MonthsTimesDivisor(const TaxYearRules& rules, float months) {
+  return months * static_cast<float>(rules.rednDivisorPerPeriod);
+}
 }  // namespace
 
 Money SBCRate(std::string_view costType, bool salesperson) {
@@ -79,37 +106,60 @@ Money SBCRate(std::string_view costType, bool salesperson) {
   });
 }
 
-Money SBCRednRate(std::int16_t days, std::int32_t totalKm, std::int32_t personalKm) {
+Money SBCRednRate(const TaxYearRules& rules, std::int16_t days, std::int32_t totalKm, std::int32_t personalKm) {
   return Guard("VlxW.SBCRednRate", [&] {
     const float months = SBCMonths(days);
-    if (ReductionApplies(months, totalKm, personalKm))
-      return Money::FromDouble(personalKm / static_cast<double>(MonthsTimes1000(months)));
+    if (SBCReductionApplies(rules, months, totalKm, personalKm))
+      return Money::FromDouble(personalKm / static_cast<double>(MonthsTimesDivisor(rules, months)));
     if (months == 0) return Money::FromWhole(1);
     if (totalKm == 0) return Money();  // available, but no kilometres recorded
     return Money::FromWhole(1);
   });
 }
 
-Money SBCRednDividend(std::int16_t days, std::int32_t totalKm, std::int32_t personalKm) {
+Money SBCRednDividend(const TaxYearRules& rules, std::int16_t days, std::int32_t totalKm, std::int32_t personalKm) {
   return Guard("VlxW.SBCRednDividend", [&] {
-    return ReductionApplies(SBCMonths(days), totalKm, personalKm) ? Money::FromWhole(personalKm)
-                                                                  : Money();
+    return SBCReductionApplies(rules, SBCMonths(days), totalKm, personalKm) ? Money::FromWhole(personalKm)
+                                                                             : Money();
   });
 }
 
-Money SBCRednDivisor(std::int16_t days, std::int32_t, std::int32_t) {
-  return Guard("VlxW.SBCRednDivisor",
-               [&] { return Money::FromDouble(static_cast<double>(MonthsTimes1000(SBCMonths(days)))); });
+Money SBCRednDivisor(const TaxYearRules& rules, std::int16_t days, std::int32_t, std::int32_t) {
+  return Guard("VlxW.SBCRednDivisor", [&] {
+    return Money::FromDouble(static_cast<double>(MonthsTimesDivisor(rules, SBCMonths(days))));
+  });
 }
+
+namespace {
+// The rate times the cost to four decimals; the lease rate 0.6667 stands for two thirds, used
+// as the exact fraction in single precision.
+Money ChargeBase(Money cost, float rate) {
+  const float rate2 = static_cast<float>(std::nearbyint(static_cast<double>(rate) * 100.0) / 100.0);
+  if (rate2 == 0.67f) rate = static_cast<float>(2.0 / 3.0);
+  return Money::FromDouble(cost.ToDouble() * static_cast<double>(rate));
+}
+// A lease paid for the period is charged once, anything else for each month.
+double ChargedMonths(float months, std::string_view costType) {
+  return EqualsNoCase(costType, "P") ? 1.0 : static_cast<double>(months);
+}
+}  // namespace
 
 Money SBCCalc1(Money cost, float rate, float redn, float months, std::string_view costType) {
   return Guard("VlxW.SBCCalc1", [&] {
-    // The lease rate 0.6667 stands for two thirds; use the exact fraction in single precision.
-    const float rate2 = static_cast<float>(std::nearbyint(static_cast<double>(rate) * 100.0) / 100.0);
-    if (rate2 == 0.67f) rate = static_cast<float>(2.0 / 3.0);
-    const Money base = Money::FromDouble(cost.ToDouble() * static_cast<double>(rate));
-    const double m = EqualsNoCase(costType, "P") ? 1.0 : static_cast<double>(months);
-    return detail::WholeDollars(m * (base.ToDouble() * static_cast<double>(redn)));
+    const Money base = ChargeBase(cost, rate);
+    return detail::WholeDollars(ChargedMonths(months, costType) * (base.ToDouble() * static_cast<double>(redn)));
+  });
+}
+
+Money SBCCalcYear(const TaxYearRules& rules, Money cost, float rate, float redn, float months,
+                  std::string_view costType, std::int32_t totalKm, std::int32_t personalKm) {
+  if (ComputedAsFirstYears(rules) || !SBCReductionApplies(rules, months, totalKm, personalKm))
+    return SBCCalc1(cost, rate, redn, months, costType);
+  return Guard("VlxW.SBCCalc1", [&] {
+    // personal km / (30-day periods x km per period), the periods exact in hundredths.
+    const double fraction = static_cast<double>(personalKm) * 100.0 /
+                            (static_cast<double>(MonthsInHundredths(months)) * rules.rednDivisorPerPeriod);
+    return detail::WholeDollars(ChargedMonths(months, costType) * ChargeBase(cost, rate).ToDouble() * fraction);
   });
 }
 

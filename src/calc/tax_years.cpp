@@ -57,7 +57,10 @@ YearsInForce YearsFor(const TaxYearTable& table, int currentYear) {
     years.planning = *planning;
   } else {
     years.planning = *current;
-    years.planning.year = currentYear + 1;
+    const int next = currentYear + 1;
+    years.planning.year = next;
+    // The calendar is known even when the rates are not.
+    years.planning.daysInYear = (next % 4 == 0 && (next % 100 != 0 || next % 400 == 0)) ? 366 : 365;
     years.planningProvisional = true;
   }
   return years;

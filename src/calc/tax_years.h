@@ -21,6 +21,15 @@ const YearsInForce& Years();
 inline int CurrentYear() { return Years().current.year; }
 inline int PlanningYear() { return Years().planning.year; }
 void SetYears(YearsInForce years);
+// The rules of the current year (bCurr) or of the planning year.
+inline const TaxYearRules& RulesOf(bool bCurr) { return bCurr ? Years().current : Years().planning; }
+
+// Years before the 2003 amendment are computed as the program always computed them: the
+// reduction's conditions in single precision and the harmonized provinces as PROV.INI marks
+// them, so that their figures stay as they were.  Later years compare exactly and take the
+// harmonized provinces of the table.
+inline constexpr int kFirstExactYear = 2003;
+inline bool ComputedAsFirstYears(const TaxYearRules& rules) { return rules.year < kFirstExactYear; }
 
 // The years of a database kept for `currentYear`.  The current year must be offered by the
 // table, else TaxYearsError naming the year; the planning year takes its own rules when offered

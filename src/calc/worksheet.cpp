@@ -7,6 +7,7 @@
 #include "calc/operating_cost.h"
 #include "calc/standby_charge.h"
 #include "calc/stored_value.h"
+#include "calc/tax_years.h"
 
 namespace vlx::calc {
 
@@ -28,16 +29,17 @@ void FillTBVars(TBVars& tb, const VehicleRecord& vehicle, const EmployeeRecord& 
     costBase = *vehicle.cost + *vehicle.gst + *vehicle.pst;
   }
 
+  const TaxYearRules& rules = RulesOf(bCurr);
   const VehicleYear& y = vehicle.Year(bCurr);
   const std::int16_t days = *y.days;
   const std::int32_t totalKm = *y.totalKm;
   const std::int32_t personalKm = *y.personalKm;
-  tb.sngSBCRedn = static_cast<float>(SBCRednRate(days, totalKm, personalKm).ToDouble());
-  tb.curRednKm = SBCRednDividend(days, totalKm, personalKm);
-  tb.curRednDivisor = SBCRednDivisor(days, totalKm, personalKm);
+  tb.sngSBCRedn = static_cast<float>(SBCRednRate(rules, days, totalKm, personalKm).ToDouble());
+  tb.curRednKm = SBCRednDividend(rules, days, totalKm, personalKm);
+  tb.curRednDivisor = SBCRednDivisor(rules, days, totalKm, personalKm);
   tb.sngMonths = SBCMonths(days);
-  tb.curSBC = SBCCalc1(costBase, static_cast<float>(tb.curSBCRate.ToDouble()), tb.sngSBCRedn,
-                       tb.sngMonths, costType);
+  tb.curSBC = SBCCalcYear(rules, costBase, static_cast<float>(tb.curSBCRate.ToDouble()), tb.sngSBCRedn,
+                          tb.sngMonths, costType, totalKm, personalKm);
   tb.curSBCNet = SBCCalc2(tb.curSBC, *y.sbcReimb);
 
   const Money opReimb = *y.opCostReimb;
@@ -48,7 +50,7 @@ void FillTBVars(TBVars& tb, const VehicleRecord& vehicle, const EmployeeRecord& 
     const bool useOptional = *employee.useOptionalCalc;
     tb.curOpCost = OpCostCalc1(salesperson, totalKm, personalKm, useOptional, tb.curSBC, bCurr);
     tb.curOpCostNet = OpCostCalc2(tb.curOpCost, opReimb);
-    optional = OpCostCalc1Optional(salesperson, totalKm, personalKm, useOptional, tb.curSBC);
+    optional = OpCostCalc1Optional(salesperson, totalKm, personalKm, useOptional, tb.curSBC, bCurr);
   }
   tb.curTB = tb.curSBCNet + tb.curOpCostNet;
 

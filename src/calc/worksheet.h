@@ -27,7 +27,7 @@ struct TBVars {
 };
 
 // Computes the worksheet of a report row (the employee's fields and one vehicle's) for the
-// year (bCurr: 1999, else 2000); company gives AveCostCurr and AveCostPlan.  bFed (federal or
+// year (bCurr: the current year in force, else the planning year) by its rules; company gives AveCostCurr and AveCostPlan.  bFed (federal or
 // Quebec) changes no amount.  A field that cannot be read is reported under
 // "PrintReports.CalcTBVars"; the fields computed before it are kept, the later ones are 0.
 TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool bFed, bool bCurr);

@@ -10,6 +10,7 @@
 #include "cli/import_command.h"
 #include "cli/repair_command.h"
 #include "cli/year_end_command.h"
+#include "cli/tax_year_command.h"
 #include "database/app_files.h"
 
 namespace vlx::cli {
@@ -82,6 +83,17 @@ std::map<std::string, Command, std::less<>> BuiltIn() {
        [](const std::vector<std::string>& args, const std::string& database, std::ostream& out, std::ostream& err) {
          return db::RunNewYear(args, database, out, err);
        }});
+  add({"tax-year",
+       "show the database's taxation years, or set the year of a database without companies",
+       "[YEAR]",
+       "Without YEAR, writes the database's current and planning taxation years to standard output.\n"
+       "With YEAR, keeps the database for that taxation year (the planning year is the next one):\n"
+       "only while it holds no company, and only a year whose rules TAXYEARS.INI offers.  A missing\n"
+       "database is made.  Once companies are in, the year changes by the year-end roll-forward.\n"
+       "Exit status: 0 done; 1 refused (companies in the file, a year without rules) or the database\n"
+       "could not be read or written; 2 a bad argument.",
+       {},
+       RunTaxYearCommand});
   return table;
 }
 

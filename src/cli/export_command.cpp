@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/tax_year_rules.h"
 #include "cli/commands.h"
 #include "export/benefits_export.h"
 #include "export/held_output.h"
@@ -48,6 +49,8 @@ int RunBenefits(const std::vector<std::string>& args, const std::string& databas
     if (company && written == 0)
       throw Failure(3021, "There is no company number " + std::to_string(*company) + ".");
     if (held.FirstFailure()) throw *held.FirstFailure();
+  } catch (const calc::TaxYearsError& e) {
+    failures.reports = {e.what()};
   } catch (const std::exception& e) {
     // A file that cannot be read says so alone, as when nothing had been computed before it.
     failures.reports.clear();

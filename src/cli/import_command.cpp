@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
+#include "app_state/years_in_force.h"
 #include "cli/commands.h"
 #include "common/interaction.h"
 #include "database/file_check.h"
@@ -128,12 +131,17 @@ int RunImportCommand(const std::vector<std::string>& args, const std::string& da
       // As the window opens it: nothing of a file that is not safe to read runs, not even the
       // table set-up.
       db::VerifyOpenedFile(*db);
-      db::TblSetupAll(*db);
       // Nobody is there to agree that 1999's values go in under another year.
       if (const int year = db::ReadCurrentTaxYear(*db); year != kDosCurrentYear) {
         err << "veltrix import: " << OtherYearRefusal(year) << "\n";
         return 1;
       }
+      // The days available are counted in the file's years.
+      app::PutYearsInForce(*db, std::filesystem::path(databasePath).parent_path().string());
+      db::TblSetupAll(*db);
+    } catch (const calc::TaxYearsError& e) {
+      err << "veltrix import: " << e.what() << "\nNothing was imported.\n";
+      return 1;
     } catch (const Failure& f) {
       err << "veltrix import: " << f.description() << " (" << f.number() << ")\nNothing was imported.\n";
       return 1;

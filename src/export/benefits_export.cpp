@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <filesystem>
+
+#include "app_state/years_in_force.h"
 #include "export/batch_queue.h"
 #include "export/benefit_documents.h"
 
@@ -32,6 +35,8 @@ struct Batch {
 std::size_t ExportBenefits(const std::string& databasePath, std::optional<std::int32_t> companyNumber,
                            Format format, std::ostream& out) {
   auto db = OpenForReading(databasePath);
+  // The file's years and their rules, before any figure is computed.
+  app::PutYearsInForce(*db, std::filesystem::path(databasePath).parent_path().string());
   BenefitReader reader(*db, companyNumber);
   BatchQueue<Batch> queue;
   // Batches go back to the reader once written: their memory is taken from the system once,

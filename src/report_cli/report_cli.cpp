@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 
+#include "app_state/years_in_force.h"
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
 #include "common/failure.h"
@@ -269,11 +270,22 @@ void ReadSettings(const std::string& databasePath) {
   calc::ReadConstants();
 }
 
+// The file's taxation years put in force; a year without rules is said on its own line.
+void PutFileYearsInForce(db::Database& db, const std::string& databasePath, FailureCollector& failures) {
+  try {
+    app::PutYearsInForce(db, fs::path(databasePath).parent_path().string());
+  } catch (const calc::TaxYearsError& e) {
+    failures.reports.push_back(e.what());
+    throw;
+  }
+}
+
 int Companies(const std::string& databasePath, std::ostream& out, std::ostream& err) {
   FailureCollector failures(RepairHint);
   std::ostringstream text;
   try {
     auto db = exporting::OpenForReading(databasePath);
+    PutFileYearsInForce(*db, databasePath, failures);
     // One line per company whatever the texts hold (another program may have stored a tab, a
     // line break or a terminal escape in a name): each such character shows as a blank.
     auto cell = [](std::string s) {
@@ -283,6 +295,7 @@ int Companies(const std::string& databasePath, std::ostream& out, std::ostream& 
     for (const CompanyInfo& c : ListCompanies(*db, std::nullopt))
       text << c.number << '\t' << cell(c.fileNumber) << '\t' << cell(c.name) << '\t' << cell(c.prov)
            << '\t' << c.employees << '\n';
+  } catch (const calc::TaxYearsError&) {
   } catch (const std::exception& e) {
     failures.Report(ToFailure(e), "", "");
   }
@@ -316,8 +329,10 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
     // and QST figures unattended, so it stops here (the message above names both places).
     if (!fs::is_regular_file(calc::ProvIniPath())) return fail("");
     db = exporting::OpenForReading(databasePath);
+    PutFileYearsInForce(*db, databasePath, failures);
     db->AllowTemporaryTables();  // the run's own CVehicle
     companies = ListCompanies(*db, o.company);
+  } catch (const calc::TaxYearsError&) {
   } catch (const std::exception& e) {
     failures.Report(ToFailure(e), "", "");
   }

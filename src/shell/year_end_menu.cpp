@@ -2,6 +2,7 @@
 // year alone in the file, and opens it again.
 #include <QApplication>
 #include <algorithm>
+#include <filesystem>
 
 #include "app_state/app_state.h"
 #include "app_state/year_end_run.h"
@@ -39,7 +40,8 @@ void MainScrn::mnuFileNewYear_Click() {
       return;
     }
     const int next = db::ReadCurrentTaxYear(*app::dbMain) + 1;
-    const std::string file = app::TaxYearsFile();
+    const std::string file =
+        app::TaxYearsFile(std::filesystem::path(app::dbMain->Path()).parent_path().string());
     std::vector<int> offered;
     try {
       offered = app::OfferedTaxYears(file);

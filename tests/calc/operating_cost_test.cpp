@@ -48,7 +48,7 @@ TEST_F(OperatingCost, BenefitAsElected) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(OpCostCalc1(c.sales, c.total, c.personal, c.optional, M(c.sbc), c.bCurr), M(c.result)) << c.what;
-    EXPECT_EQ(OpCostCalc1Optional(c.sales, c.total, c.personal, c.optional, M(c.sbc)), M(c.half)) << c.what;
+    EXPECT_EQ(OpCostCalc1Optional(c.sales, c.total, c.personal, c.optional, M(c.sbc), c.bCurr), M(c.half)) << c.what;
   }
   EXPECT_EQ(kNoOptionalAmount, M(1e10));
 }

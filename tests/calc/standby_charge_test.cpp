@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "calc/standby_charge.h"
+#include "calc/tax_years.h"
 #include "common/functions.h"
 #include "support/scripted.h"
 
@@ -62,9 +63,9 @@ Charge Compute(Money cost, const char* type, bool sales, int days, int total, in
   const auto d = std::int16_t(days);
   Charge c;
   c.months = SBCMonths(d);
-  c.redn = SBCRednRate(d, total, personal);
-  c.dividend = SBCRednDividend(d, total, personal);
-  c.divisor = SBCRednDivisor(d, total, personal);
+  c.redn = SBCRednRate(BuiltInYears().current, d, total, personal);
+  c.dividend = SBCRednDividend(BuiltInYears().current, d, total, personal);
+  c.divisor = SBCRednDivisor(BuiltInYears().current, d, total, personal);
   c.sbc = SBCCalc1(cost, float(SBCRate(type, sales).ToDouble()), float(c.redn.ToDouble()), c.months, type);
   return c;
 }

@@ -154,9 +154,9 @@ TEST_P(TodaysReduction, LoadedConditionsDecideAsTheStandbyChargeFunctionsDo) {
     const TaxYearRules& r = Year(y);
     const bool loaded = r.rednBusinessUse.Accepts(c.totalKm - c.personalKm, c.totalKm) &&
                         r.rednPersonalKmPerPeriod.Accepts(c.personalKm, periods);
-    const bool today = SBCRednDividend(c.days, c.totalKm, c.personalKm) != Money();
+    const bool today = SBCRednDividend(r, c.days, c.totalKm, c.personalKm) != Money();
     EXPECT_EQ(loaded, today) << y;
-    EXPECT_EQ(SBCRednDivisor(c.days, c.totalKm, c.personalKm),
+    EXPECT_EQ(SBCRednDivisor(r, c.days, c.totalKm, c.personalKm),
               Money::FromWhole(periods * r.rednDivisorPerPeriod)) << y;
   }
 }
@@ -175,7 +175,7 @@ TEST_F(TodaysYears, OptionalMethodConditionIsTheOneTheCalculationApplies) {
   for (int y : {1999, 2000}) {
     for (std::int32_t personal : {9999, 10000, 10001}) {
       const bool today =
-          OpCostCalc1Optional(false, 20000, personal, true, Money::FromWhole(2400)) != kNoOptionalAmount;
+          OpCostCalc1Optional(false, 20000, personal, true, Money::FromWhole(2400), y == 1999) != kNoOptionalAmount;
       EXPECT_EQ(Year(y).optionalBusinessUse.Accepts(20000 - personal, 20000), today) << y << " " << personal;
     }
   }
@@ -499,6 +499,14 @@ TEST(YearsInForce, APlanningYearNotPublishedYetTakesTheCurrentYearsRules) {
   EXPECT_EQ(latest.planning.year, last + 1);
   EXPECT_TRUE(latest.planningProvisional);
   EXPECT_EQ(latest.planning.kmRate, Year(last).kmRate);
+
+  // A leap planning year keeps its 366 days though its rates are borrowed.
+  TaxYearTable oneYear = Shipped();
+  oneYear.offered = {Year(2023)};
+  const YearsInForce before2024 = YearsFor(oneYear, 2023);
+  EXPECT_TRUE(before2024.planningProvisional);
+  EXPECT_EQ(before2024.planning.daysInYear, 366);
+  EXPECT_EQ(before2024.current.daysInYear, 365);
 }
 
 TEST(YearsInForce, AYearNotOfferedIsRefusedWithItsReason) {

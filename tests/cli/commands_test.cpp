@@ -199,7 +199,7 @@ TEST_F(CommandLine, RepairAndCompactWorkOnTheDatabaseGiven) {
 // One year at a time, each offered by the program's TAXYEARS.INI; a refusal changes nothing.
 TEST_F(CommandLine, NewYearMovesTheDatabaseGivenOneOfferedYearAtATime) {
   const std::string clients = OtherDatabase("Other Clients Ltd");
-  const std::string table = app::TaxYearsFile();
+  const std::string table = app::TaxYearsFile(fs::path(clients).parent_path().string());
   ASSERT_TRUE(fs::exists(table)) << table;
   Result r = Run({"new-year", "--database", clients});
   EXPECT_EQ(r.code, kDone) << r.err;

@@ -2,6 +2,8 @@
 // file, the database opened again on the new year; and the refusals, which change nothing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -116,7 +118,7 @@ TEST_F(YearEndMenuTest, NoChangesNothing) {
 TEST_F(YearEndMenuTest, AYearNotOfferedIsRefusedWithoutAsking) {
   db::WriteCurrentTaxYear(*app::dbMain, 2000);
   const std::string before = test::ReadBytes(db::strDbFile);
-  prompter.Answer(Answer::OK, "The taxation year 2001 cannot begin: " + app::TaxYearsFile() +
+  prompter.Answer(Answer::OK, "The taxation year 2001 cannot begin: " + app::TaxYearsFile(std::filesystem::path(db::strDbFile).parent_path().string()) +
                                   " does not offer it.  The database was not changed: it is still kept for 2000.");
   main.mnuFileNewYear->trigger();
   EXPECT_EQ(prompter.boxes.at(0).icon, Icon::Exclamation);
