@@ -32,6 +32,7 @@
 #include "common/functions.h"
 #include "database/app_files.h"
 #include "database/table_setup.h"
+#include "database/tax_year_store.h"
 #include "export/benefits_export.h"
 #include "pdf_layout_text.h"
 #include "reports/company_report.h"
@@ -53,6 +54,7 @@
 #include "support/files.h"
 #include "support/small_disk.h"
 #include "support/scripted.h"
+#include "support/years_in_force.h"
 
 namespace vlx::reports {
 namespace {
@@ -214,6 +216,29 @@ TEST_F(ReportCli, AllCompaniesToAFolderGiveOneSafelyNamedFilePerCompany) {
   EXPECT_EQ(acme.find("Zoe"), std::string::npos);
   EXPECT_NE(zed.find("Zoe"), std::string::npos) << zed;
   EXPECT_EQ(zed.find("Ann"), std::string::npos);
+}
+
+// A file kept for 2025: --year names 2025 or 2026, the pages say so, and another year is a bad
+// argument naming the two, with nothing written.
+TEST_F(ReportCli, TheYearOptionTakesTheYearsOfTheFile) {
+  db::WriteCurrentTaxYear(*db::Database::Open(path_), 2025);
+  vlx::test::ScopedYears years(2025);
+  const std::string pdf = File("planning.pdf");
+  const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "summary", "--year", "2026",
+                        "--pdf", pdf});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = test::PdfLayoutText(pdf);
+  EXPECT_NE(text.find("Taxation Year 2026"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Taxation Year 2025"), std::string::npos) << text;
+  for (const char* other : {"2000", "1999", "2027", "next"}) {
+    const std::string refused = File(std::string(other) + ".pdf");
+    const Result bad = Run({"report", "--company", std::to_string(acme_), "--reports", "summary", "--year", other,
+                            "--pdf", refused});
+    EXPECT_EQ(bad.code, 2) << other;
+    EXPECT_NE(bad.err.find("--year is 2025 or 2026, not '" + std::string(other) + "'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("[--year CURRENT|PLANNING]"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(refused)) << other;
+  }
 }
 
 TEST_F(ReportCli, AllCompaniesIntoOnePdfKeepsTheirOrder) {
