@@ -17,7 +17,7 @@ inline constexpr std::string_view kKmRateThisYearSmanKey = "KmRateThisYearSman";
 inline constexpr std::string_view kKmRateNextYearKey = "KmRateNextYear";
 inline constexpr std::string_view kKmRateNextYearSmanKey = "KmRateNextYearSman";
 
-// The main window's reset command asks this (Confirm) before SetConstants and GetConstants.
+// The reset command's question for 1999 and 2000; ResetRatesPrompt (calc/year_texts.h) asks it.
 inline constexpr std::string_view kResetRatesPrompt =
     "Click Yes to reset the 1999 and 2000 per kilometre rates for operating cost benefit "
     "calculation to their default values.  When prompted with the default rates, press Enter "

@@ -28,6 +28,7 @@
 #include "calc/employee_totals.h"
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
+#include "calc/stored_value.h"
 #include "calc/worksheet.h"
 #include "common/functions.h"
 #include "database/app_files.h"
@@ -239,6 +240,30 @@ TEST_F(ReportCli, TheYearOptionTakesTheYearsOfTheFile) {
     EXPECT_NE(bad.err.find("[--year CURRENT|PLANNING]"), std::string::npos) << bad.err;
     EXPECT_FALSE(fs::exists(refused)) << other;
   }
+}
+
+// A value that cannot be read is named with the year it belongs to.
+TEST_F(ReportCli, AFailingFieldIsNamedWithTheYearInForce) {
+  {
+    auto db = db::Database::Open(path_);
+    db::WriteCurrentTaxYear(*db, 2025);
+    db->Execute("UPDATE Employee SET TBIncludedPlan = NULL WHERE Name = 'Ann'");
+  }
+  vlx::test::ScopedYears years(2025);
+  const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "payperiod", "--year", "2026",
+                        "--pdf", File("out.pdf")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("field TBIncludedPlan (amount included to date, 2026, federal): Invalid use of Null (94)"),
+            std::string::npos)
+      << r.err;
+  const std::pair<const char*, const char*> words[] = {
+      {"TBIncludedQCur", "amount included to date, 2025, Quebec"},
+      {"PayPeriodsToDatePlan", "pay periods to date, 2026"},
+      {"AveCostCurr", "average cost, 2025"},
+      {"AveCostPlan", "average cost, 2026"},
+      {"PayPeriods", "pay periods per year"},
+  };
+  for (const auto& [field, said] : words) EXPECT_EQ(calc::FieldWords(field), said);
 }
 
 TEST_F(ReportCli, AllCompaniesIntoOnePdfKeepsTheirOrder) {
