@@ -107,8 +107,12 @@ TEST_P(DateExample, IsInTheCurrentYearAndReadsBack) {
   for (std::string w; words >> w;)
     if (w != "or") forms.push_back(w.back() == ',' ? w.substr(0, w.size() - 1) : w);
   ASSERT_EQ(forms.size(), 4u) << text;
-  for (const std::string& f : forms)
-    EXPECT_EQ(ParseDate(f, CurrentLocale()), DateSerial::FromYmd(GetParam().year, 5, 31)) << f;
+  // Read back in every date order a user's locale may have.
+  std::vector<Locale> locales = {Locale::English(), Locale::DecimalComma()};
+  if (auto fr = Locale::Named("fr_CA.UTF-8")) locales.push_back(*fr);
+  for (const Locale& l : locales)
+    for (const std::string& f : forms)
+      EXPECT_EQ(ParseDate(f, l), DateSerial::FromYmd(GetParam().year, 5, 31)) << f << " " << l.shortDatePattern;
 }
 
 INSTANTIATE_TEST_SUITE_P(
