@@ -92,6 +92,11 @@ std::string DateHelp() {
          ", 31-may-" + typed + " or 31/may/" + typed;
 }
 
+// The days of a calendar year, 366 in a leap year.
+std::int16_t DaysIn(int year) {
+  return std::int16_t(DateSerial::FromYmd(year + 1, 1, 1)->value() - DateSerial::FromYmd(year, 1, 1)->value());
+}
+
 bool IsDateText(const QString& t) { return ParseDate(S(t), CurrentLocale()).has_value(); }
 
 db::Recordset& RS() { return *app::rsVehicle; }
@@ -369,11 +374,9 @@ bool Vehicle::EditsOK() {
       int year;
       const char* title;
     };
-    const calc::YearsInForce& in = calc::Years();
-    const Year years[] = {{DaysAvailableCur, in.current.daysInYear, calc::DaysAvailCur(a, r), in.current.year,
-                           "Days Available Current Year"},
-                          {DaysAvailablePlan, in.planning.daysInYear, calc::DaysAvailPlan(a, r), in.planning.year,
-                           "Days Available Next Year"}};
+    const int cur = calc::CurrentYear(), plan = calc::PlanningYear();
+    const Year years[] = {{DaysAvailableCur, DaysIn(cur), calc::DaysAvailCur(a, r), cur, "Days Available Current Year"},
+                          {DaysAvailablePlan, DaysIn(plan), calc::DaysAvailPlan(a, r), plan, "Days Available Next Year"}};
     for (const Year& y : years) {
       int max = std::min<int>(y.limit, y.dates);
       QLineEdit* box = txt[y.days];
@@ -447,11 +450,10 @@ void Vehicle::NewVehicle() {
     rs.SetField("CompanyNumber", CLngX(app::rsCompany->Field("CompanyNumber")));
     rs.SetField("EmployeeNumber", CLngX(app::rsEmployee->Field("EmployeeNumber")));
     rs.SetField("CostType", "C");
-    const calc::YearsInForce& in = calc::Years();
-    rs.SetField("DateAvailable", *DateSerial::FromYmd(in.current.year, 1, 1));
+    rs.SetField("DateAvailable", *DateSerial::FromYmd(calc::CurrentYear(), 1, 1));
     rs.SetField("DateReturned", DateSerial::Empty());
-    rs.SetField("DaysAvailableCur", std::int16_t(in.current.daysInYear));
-    rs.SetField("DaysAvailablePlan", std::int16_t(in.planning.daysInYear));
+    rs.SetField("DaysAvailableCur", DaysIn(calc::CurrentYear()));
+    rs.SetField("DaysAvailablePlan", DaysIn(calc::PlanningYear()));
     if (Salesperson()) {
       rs.SetField("Description", "Vehicle at average cost");
       rs.SetField("Cost", CCurX(app::rsCompany->Field("AveCostCurr")));

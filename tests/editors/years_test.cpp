@@ -48,17 +48,44 @@ INSTANTIATE_TEST_SUITE_P(Years, EditorYears,
                          ::testing::Values(YearsCase{1999, "1999", "2000"}, YearsCase{2025, "2025", "2026"}),
                          [](const auto& info) { return "Current" + std::to_string(info.param.current); });
 
-TEST_F(EditorFixture, ANewVehicleIsAvailableAllOfTheYearsInForce) {
-  ScopedYears years(2025);
+// The years as a database kept for `current` has them, the planning year's rules standing in
+// when TAXYEARS.INI has none yet (their days are the current year's).
+calc::YearsInForce YearsOf(int current) {
+  calc::YearsInForce in = calc::BuiltInYears();
+  in.current.year = current;
+  in.planning = in.current;
+  in.planning.year = current + 1;
+  in.planningProvisional = true;
+  return in;
+}
+
+struct NewVehicleCase {
+  int current;
+  const char *daysCur, *daysPlan;
+};
+void PrintTo(const NewVehicleCase& c, std::ostream* os) { *os << c.current; }
+class NewVehicleYears : public EditorFixture, public ::testing::WithParamInterface<NewVehicleCase> {};
+
+TEST_P(NewVehicleYears, IsAvailableAllOfBothCalendarYears) {
+  const NewVehicleCase& c = GetParam();
+  calc::SetYears(YearsOf(c.current));
+  struct Restore {
+    ~Restore() { calc::SetYears(calc::BuiltInYears()); }
+  } restore;
   MakeCompany("Co");
   MakeEmployee("Ann");
   main.mnuVehiclesNew_Click();
   Vehicle* v = Veh();
-  EXPECT_EQ(Text(v->txt[Vehicle::DateAvailable]), FormatDate(FieldValue(*DateSerial::FromYmd(2025, 1, 1))));
-  EXPECT_EQ(Text(v->txt[Vehicle::DaysAvailableCur]), "365");
-  EXPECT_EQ(Text(v->txt[Vehicle::DaysAvailablePlan]), "365") << "2026 is no leap year";
-  EXPECT_EQ(Scalar("SELECT DaysAvailablePlan AS N FROM Vehicle"), 365);
+  EXPECT_EQ(Text(v->txt[Vehicle::DateAvailable]), FormatDate(FieldValue(*DateSerial::FromYmd(c.current, 1, 1))));
+  EXPECT_EQ(Text(v->txt[Vehicle::DaysAvailableCur]), c.daysCur);
+  EXPECT_EQ(Text(v->txt[Vehicle::DaysAvailablePlan]), c.daysPlan);
+  EXPECT_EQ(Scalar("SELECT DaysAvailablePlan AS N FROM Vehicle"), std::atoi(c.daysPlan));
 }
+
+INSTANTIATE_TEST_SUITE_P(Years, NewVehicleYears,
+                         ::testing::Values(NewVehicleCase{1999, "365", "366"}, NewVehicleCase{2025, "365", "365"},
+                                           NewVehicleCase{2027, "365", "366"}, NewVehicleCase{2028, "366", "365"}),
+                         [](const auto& info) { return "Current" + std::to_string(info.param.current); });
 
 TEST_F(EditorFixture, TheDaysMaximumNamesThePlanningYearInForce) {
   ScopedYears years(2025);
@@ -84,10 +111,7 @@ void PrintTo(const ExampleCase& c, std::ostream* os) { *os << c.year; }
 class DateExample : public EditorFixture, public ::testing::WithParamInterface<ExampleCase> {};
 
 TEST_P(DateExample, IsInTheCurrentYearAndReadsBack) {
-  calc::YearsInForce in = calc::BuiltInYears();
-  in.current.year = GetParam().year;
-  in.planning.year = GetParam().year + 1;
-  calc::SetYears(in);
+  calc::SetYears(YearsOf(GetParam().year));
   struct Restore {
     ~Restore() { calc::SetYears(calc::BuiltInYears()); }
   } restore;
