@@ -22,7 +22,7 @@ namespace {
 // The keys and the CSV's "Year": the current and the planning year in force when the document
 // starts, the years its figures are computed for.
 using YearNames = std::array<std::string, 2>;
-YearNames YearsInForce() { return {std::to_string(calc::CurrentYear()), std::to_string(calc::PlanningYear())}; }
+YearNames YearKeys() { return {std::to_string(calc::CurrentYear()), std::to_string(calc::PlanningYear())}; }
 
 void OptionalAmount(JsonWriter& w, const std::optional<Money>& m) {
   if (m) w.Amount(*m);
@@ -124,7 +124,7 @@ void Write(JsonWriter& w, const YearNames&, const CompanyEnd&) {
 // again, runs beside it on a thread of its own.
 class Json final : public BenefitDocument {
  public:
-  explicit Json(std::ostream& out) : years_(YearsInForce()), writer_([this, &out] { WriteAll(out); }) {}
+  explicit Json(std::ostream& out) : years_(YearKeys()), writer_([this, &out] { WriteAll(out); }) {}
   ~Json() override {
     if (writer_.joinable()) {
       queue_.Stop();
@@ -192,7 +192,7 @@ class Json final : public BenefitDocument {
 
 class Csv final : public BenefitDocument {
  public:
-  explicit Csv(std::ostream& out) : out_(out), years_(YearsInForce()) {
+  explicit Csv(std::ostream& out) : out_(out), years_(YearKeys()) {
     Row({"CompanyNumber", "Company", "EmployeeNumber", "Employee", "FileNumber", "Prov",
          "Department", "Year", "FederalBenefit", "QuebecBenefit", "IncludedToDateFederal",
          "IncludedToDateQuebec", "RemainingPayPeriods", "PerPayFederal", "PerPayQuebec"});
