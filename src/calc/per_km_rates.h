@@ -24,7 +24,7 @@ inline constexpr std::string_view kKmRateNextYearSmanKey = "KmRateNextYearSman";
 // another year's is "KmRate2025" ("KmRate2025Sman").
 std::string KmRateKey(int year, bool salesperson);
 
-// The main window's reset command asks this (Confirm) before SetConstants and GetConstants.
+// The reset command's question for 1999 and 2000; ResetRatesPrompt (calc/year_texts.h) asks it.
 inline constexpr std::string_view kResetRatesPrompt =
     "Click Yes to reset the 1999 and 2000 per kilometre rates for operating cost benefit "
     "calculation to their default values.  When prompted with the default rates, press Enter "

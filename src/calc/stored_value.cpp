@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "calc/tax_years.h"
 #include "common/functions.h"
 #include "common/locale.h"
 #include "common/text.h"
@@ -99,11 +100,12 @@ Failure NamingField(const Failure& f, std::string_view field) {
 }
 
 std::string FieldWords(std::string_view field) {
-  std::string_view base = field, year;
+  std::string_view base = field;
+  std::string year;
   for (std::string_view y : {"Cur", "Plan"})
     if (field.size() > y.size() && field.substr(field.size() - y.size()) == y) {
       base = field.substr(0, field.size() - y.size());
-      year = y == "Cur" ? ", 1999" : ", 2000";
+      year = y == "Cur" ? ", " + std::to_string(CurrentYear()) : ", " + std::to_string(PlanningYear());
     }
   static const struct {
     const char *name, *words, *after;
@@ -123,10 +125,11 @@ std::string FieldWords(std::string_view field) {
       {"Salesperson", "salesperson", ""},
       {"UseOptionalCalc", "optional calculation", ""},
       {"AveCost", "average cost", ""},
-      {"AveCostCurr", "average cost, 1999", ""},
   };
+  // The company's current-year average cost ends in "Curr".
+  if (EqualsNoCase(base, "AveCostCurr")) return "average cost, " + std::to_string(CurrentYear());
   for (const auto& w : kWords)
-    if (EqualsNoCase(base, w.name)) return std::string(w.words) + std::string(year) + w.after;
+    if (EqualsNoCase(base, w.name)) return std::string(w.words) + year + w.after;
   return {};
 }
 

@@ -26,6 +26,8 @@ std::map<std::string, Command, std::less<>> BuiltIn() {
        "Writes the taxable benefits of every employee (of one company with --company) to standard\n"
        "output: JSON (the default) with every vehicle's worksheet, the combined amounts, the year totals\n"
        "and the amounts per remaining pay period; or CSV (RFC 4180) with one row per employee and year.\n"
+       "The years, as JSON keys and in the CSV's Year column, are the database's current and planning\n"
+       "taxation years (1999 and 2000 in a file never moved on).\n"
        "The database is opened shared and read-only; when anything cannot be read or computed,\n"
        "nothing is written to standard output and each failure goes to standard error.\n"
        "Exit status: 0 done; 1 the database could not be read, a benefit could not be computed or the\n"

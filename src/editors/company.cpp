@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "calc/province.h"
+#include "calc/tax_years.h"
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "app_state/app_state.h"
@@ -143,10 +144,11 @@ void Company::ConfigureForm() {
       txt[b]->setEnabled(dealer);
       lbl[b]->setEnabled(dealer);
     }
-    lbl[AveCostCurr]->setText("Average cost (" + QString("1999") + ")");
-    lbl[AveCostPlan]->setText("Average cost (" + QString("2000") + ")");
-    lbl[PayPeriodsToDateCur]->setText("Pay periods to date (" + QString("1999") + ")");
-    lbl[PayPeriodsToDatePlan]->setText("Pay periods to date (" + QString("2000") + ")");
+    const QString cur = QString::number(calc::CurrentYear()), plan = QString::number(calc::PlanningYear());
+    lbl[AveCostCurr]->setText("Average cost (" + cur + ")");
+    lbl[AveCostPlan]->setText("Average cost (" + plan + ")");
+    lbl[PayPeriodsToDateCur]->setText("Pay periods to date (" + cur + ")");
+    lbl[PayPeriodsToDatePlan]->setText("Pay periods to date (" + plan + ")");
   });
 }
 

@@ -213,6 +213,7 @@ void Employee::ConfigureForm(int vCalcMode) {
     bool dealer = HasRecord(app::rsCompany.get()) && CB2Chk(app::rsCompany->Field("Dealership"));
     chkSalesperson->setEnabled(dealer);
     if (!dealer && chkSalesperson->isChecked()) chkSalesperson->setChecked(false);
+    ShowYears();
     ShowTB(vCalcMode);
   });
 }

@@ -69,6 +69,8 @@ class Employee : public EditorBase {
   QLabel *lblTBTotalCur, *lblTBTotalQCur, *lblTBTotalPlan, *lblTBTotalQPlan;
   QLabel *lblTBPerPdCur, *lblTBPerPdQCur, *lblTBPerPdPlan, *lblTBPerPdQPlan;
   QLabel *lblEstFederalCur, *lblEstQuebecCur, *lblEstFederalPlan, *lblEstQuebecPlan;
+  // The years in force: the rows of "Taxable Benefit" and the columns of the per-pay frame.
+  QLabel *lblTBYearCur, *lblTBYearPlan, *lblEstYearCur, *lblEstYearPlan;
 
  protected:
   void Unloaded() override;
@@ -77,6 +79,7 @@ class Employee : public EditorBase {
 
  private:
   void BuildBenefitFrames();
+  void ShowYears();
   void Move(const char* proc, int how);
   bool bListFilling_ = false;
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 #include "calc/employee_totals.h"
+#include "calc/tax_years.h"
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/text.h"
@@ -76,8 +77,10 @@ void Employee::BuildBenefitFrames() {
   g->addWidget(lblTBHead[5], 0, 1, 1, 2);
   g->addWidget(lblTBHead[6], 0, 3, 1, 2);
   for (int i = 1; i <= 4; ++i) g->addWidget(lblTBHead[std::size_t(i)], 1, i);
-  g->addWidget(new QLabel("Current year (1999)", fraTB), 2, 0);
-  g->addWidget(new QLabel("Planning year (2000)", fraTB), 3, 0);
+  lblTBYearCur = new QLabel(fraTB);
+  lblTBYearPlan = new QLabel(fraTB);
+  g->addWidget(lblTBYearCur, 2, 0);
+  g->addWidget(lblTBYearPlan, 3, 0);
   // Columns: single federal, single Quebec, combined federal, combined Quebec.
   const int col[] = {0, 1, 1, 2, 2, 3, 3, 4, 4};
   for (int i = 1; i <= 8; ++i) g->addWidget(lblTB[std::size_t(i)], i % 2 ? 2 : 3, col[i]);
@@ -90,8 +93,10 @@ void Employee::BuildBenefitFrames() {
     l->setAlignment(Qt::AlignCenter);
     return l;
   };
-  p->addWidget(head("1999"), 0, 1, 1, 2);
-  p->addWidget(head("2000"), 0, 3, 1, 2);
+  lblEstYearCur = head("");
+  lblEstYearPlan = head("");
+  p->addWidget(lblEstYearCur, 0, 1, 1, 2);
+  p->addWidget(lblEstYearPlan, 0, 3, 1, 2);
   lblEstFederalCur = head("Federal");
   lblEstQuebecCur = head("Quebec");
   lblEstFederalPlan = head("Federal");
@@ -129,6 +134,15 @@ void Employee::BuildBenefitFrames() {
   p->addWidget(lblTBPerPdPlan, 6, 3);
   p->addWidget(lblTBPerPdQPlan, 6, 4);
   p->setColumnStretch(0, 1);
+  ShowYears();
+}
+
+void Employee::ShowYears() {
+  const QString cur = QString::number(calc::CurrentYear()), plan = QString::number(calc::PlanningYear());
+  lblTBYearCur->setText("Current year (" + cur + ")");
+  lblTBYearPlan->setText("Planning year (" + plan + ")");
+  lblEstYearCur->setText(cur);
+  lblEstYearPlan->setText(plan);
 }
 
 void Employee::ShowTB(int vCalcMode) {

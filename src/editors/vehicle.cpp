@@ -13,6 +13,7 @@
 
 #include "calc/province.h"
 #include "calc/standby_charge.h"
+#include "calc/tax_years.h"
 #include "common/entry_limits.h"
 #include "common/functions.h"
 #include "common/interaction.h"
@@ -82,7 +83,19 @@ constexpr UsageRow kUsageRows[] = {
 };
 
 constexpr const char* kUnnamed = "(Unnamed vehicle)";
-constexpr const char* kDateHelp = ". For example, enter May 31, 1999 as 5-31-99, 5/31/99, 31-may-99 or 31/may/99";
+// The example date is in the current year; its two-digit form only where that reads back as it.
+std::string DateHelp() {
+  const int year = calc::CurrentYear();
+  const std::string y = year % 100 < 10 ? "0" + std::to_string(year % 100) : std::to_string(year % 100);
+  const std::string typed = ExpandTwoDigitYear(year % 100) == year ? y : std::to_string(year);
+  return ". For example, enter May 31, " + std::to_string(year) + " as 5-31-" + typed + ", 5/31/" + typed +
+         ", 31-may-" + typed + " or 31/may/" + typed;
+}
+
+// The days of a calendar year, 366 in a leap year.
+std::int16_t DaysIn(int year) {
+  return std::int16_t(DateSerial::FromYmd(year + 1, 1, 1)->value() - DateSerial::FromYmd(year, 1, 1)->value());
+}
 
 bool IsDateText(const QString& t) { return ParseDate(S(t), CurrentLocale()).has_value(); }
 
@@ -127,8 +140,9 @@ Vehicle::Vehicle() : EditorBase("Vehicle", kButtons, {"Vehicle", 6500, 6900}) {
   lblGSTHST = label("GST");
   lblPST = label("PST");
   lblActualOpCost = label("Actual operating cost");
-  lblCurrentYear = label("Current year\n1999");
-  lblPlanningYear = label("Planning year\n2000");
+  lblCurrentYear = label("");
+  lblPlanningYear = label("");
+  ShowYears();
   lblCurrentYear->setAlignment(Qt::AlignCenter);
   lblPlanningYear->setAlignment(Qt::AlignCenter);
 
@@ -232,6 +246,11 @@ void Vehicle::FormatData() {
   GuardVoid("Vehicle.FormatData", [this] { FormatBoxes(); });
 }
 
+void Vehicle::ShowYears() {
+  lblCurrentYear->setText("Current year\n" + QString::number(calc::CurrentYear()));
+  lblPlanningYear->setText("Planning year\n" + QString::number(calc::PlanningYear()));
+}
+
 void Vehicle::ConfigureForm() {
   GuardVoid("Vehicle.ConfigureForm", [this] {
     bool leased = chkLeased->isChecked();
@@ -243,8 +262,7 @@ void Vehicle::ConfigureForm() {
     for (QWidget* w : std::initializer_list<QWidget*>{lblSerialNumber, txt[SerialNumber], lblCost, txt[Cost],
                                                       lblGSTHST, txt[GST], lblPST, txt[PST], chkLeased, cmdCalcTax})
       w->setEnabled(!sales);
-    lblCurrentYear->setText("Current year\n1999");
-    lblPlanningYear->setText("Planning year\n2000");
+    ShowYears();
     FieldValue prov = EmployeeProv();
     std::string tax = calc::IsHSTProv(prov) ? "HST" : "GST";
     cmdCalcTax->setToolTip(
@@ -337,11 +355,11 @@ bool Vehicle::EditsOK() {
     QString avail = txt[DateAvailable]->text(), ret = txt[DateReturned]->text();
     bool retEmpty = ret.trimmed().isEmpty();
     if (!IsDateText(avail)) {
-      Refuse(std::string("Enter a valid date available") + kDateHelp, "Invalid Date", txt[DateAvailable]);
+      Refuse("Enter a valid date available" + DateHelp(), "Invalid Date", txt[DateAvailable]);
       return false;
     }
     if (!retEmpty && !IsDateText(ret)) {
-      Refuse(std::string("Enter a valid date returned") + kDateHelp, "Invalid Date", txt[DateReturned]);
+      Refuse("Enter a valid date returned" + DateHelp(), "Invalid Date", txt[DateReturned]);
       return false;
     }
     DateSerial a = CDateX(S(avail)), r = CDateX(S(ret));
@@ -353,17 +371,18 @@ bool Vehicle::EditsOK() {
       Box days;
       int limit;
       std::int16_t dates;
-      const char* year;
+      int year;
       const char* title;
     };
-    const Year years[] = {{DaysAvailableCur, 365, calc::DaysAvailCur(a, r), "1999", "Days Available Current Year"},
-                          {DaysAvailablePlan, 366, calc::DaysAvailPlan(a, r), "2000", "Days Available Next Year"}};
+    const int cur = calc::CurrentYear(), plan = calc::PlanningYear();
+    const Year years[] = {{DaysAvailableCur, DaysIn(cur), calc::DaysAvailCur(a, r), cur, "Days Available Current Year"},
+                          {DaysAvailablePlan, DaysIn(plan), calc::DaysAvailPlan(a, r), plan, "Days Available Next Year"}};
     for (const Year& y : years) {
       int max = std::min<int>(y.limit, y.dates);
       QLineEdit* box = txt[y.days];
       if (CIntX(S(box->text())) > max) {
         MsgBox(std::string("Based on the dates available and returned, the maximum days available in ") +
-                   y.year + " is " + std::to_string(max) + ".",
+                   std::to_string(y.year) + " is " + std::to_string(max) + ".",
                Buttons::OK, Icon::Exclamation, y.title);
         box->setText(QString::number(max));
         box->setFocus();
@@ -431,10 +450,10 @@ void Vehicle::NewVehicle() {
     rs.SetField("CompanyNumber", CLngX(app::rsCompany->Field("CompanyNumber")));
     rs.SetField("EmployeeNumber", CLngX(app::rsEmployee->Field("EmployeeNumber")));
     rs.SetField("CostType", "C");
-    rs.SetField("DateAvailable", *DateSerial::FromYmd(1999, 1, 1));
+    rs.SetField("DateAvailable", *DateSerial::FromYmd(calc::CurrentYear(), 1, 1));
     rs.SetField("DateReturned", DateSerial::Empty());
-    rs.SetField("DaysAvailableCur", std::int16_t(365));
-    rs.SetField("DaysAvailablePlan", std::int16_t(366));
+    rs.SetField("DaysAvailableCur", DaysIn(calc::CurrentYear()));
+    rs.SetField("DaysAvailablePlan", DaysIn(calc::PlanningYear()));
     if (Salesperson()) {
       rs.SetField("Description", "Vehicle at average cost");
       rs.SetField("Cost", CCurX(app::rsCompany->Field("AveCostCurr")));

@@ -58,6 +58,8 @@ class Vehicle : public EditorBase {
  private:
   void Move(const char* proc, int how);
   void ClearCostType();
+  // The column heads of "Usage and Reimbursements": the years in force.
+  void ShowYears();
 };
 
 }  // namespace vlx::editors

@@ -1,5 +1,6 @@
 #include "export/benefit_documents.h"
 
+#include <array>
 #include <exception>
 #include <string>
 #include <thread>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "calc/per_km_rates.h"
+#include "calc/tax_years.h"
 #include "common/functions.h"
 #include "export/batch_queue.h"
 #include "export/benefit_figures.h"
@@ -17,7 +19,10 @@
 namespace vlx::exporting {
 namespace {
 
-const char* const kYears[2] = {"1999", "2000"};
+// The keys and the CSV's "Year": the current and the planning year in force when the document
+// starts, the years its figures are computed for.
+using YearNames = std::array<std::string, 2>;
+YearNames YearKeys() { return {std::to_string(calc::CurrentYear()), std::to_string(calc::PlanningYear())}; }
 
 void OptionalAmount(JsonWriter& w, const std::optional<Money>& m) {
   if (m) w.Amount(*m);
@@ -44,7 +49,7 @@ void Worksheet(JsonWriter& w, const calc::TBVars& t) {
   w.EndObject();
 }
 
-void Write(JsonWriter& w, const EmployeeOut& o) {
+void Write(JsonWriter& w, const YearNames& years, const EmployeeOut& o) {
   w.BeginObject();
   w.Key("EmployeeNumber").Int(o.number);
   w.Key("Name").String(o.name);
@@ -60,7 +65,7 @@ void Write(JsonWriter& w, const EmployeeOut& o) {
     w.Key("VehicleNumber").Int(v.number);
     w.Key("Description").String(v.description);
     for (int y = 0; y < 2; ++y) {
-      w.Key(kYears[y]).BeginObject();
+      w.Key(years[std::size_t(y)]).BeginObject();
       w.Key("TB").Amount(v.tb[y]);
       w.Key("worksheet");
       if (v.worksheet[y]) Worksheet(w, *v.worksheet[y]);
@@ -72,7 +77,7 @@ void Write(JsonWriter& w, const EmployeeOut& o) {
   w.EndArray();
   w.Key("combined").BeginObject();
   for (int y = 0; y < 2; ++y) {
-    w.Key(kYears[y]);
+    w.Key(years[std::size_t(y)]);
     if (o.combined) w.Amount(o.combinedTB[y]);
     else w.Null();
   }
@@ -80,7 +85,7 @@ void Write(JsonWriter& w, const EmployeeOut& o) {
   w.Key("totals").BeginObject();
   for (int y = 0; y < 2; ++y) {
     const YearTotals& t = o.figures.years[std::size_t(y)];
-    w.Key(kYears[y]).BeginObject();
+    w.Key(years[std::size_t(y)]).BeginObject();
     w.Key("federal");
     OptionalAmount(w, t.federal);
     w.Key("quebec");
@@ -103,14 +108,14 @@ struct CompanyOut {
 struct CompanyEnd {};
 using Piece = std::variant<CompanyOut, EmployeeOut, CompanyEnd>;
 
-void Write(JsonWriter& w, const CompanyOut& c) {
+void Write(JsonWriter& w, const YearNames&, const CompanyOut& c) {
   w.BeginObject();
   w.Key("CompanyNumber").Int(c.number);
   w.Key("Name1").String(c.name);
   w.Key("employees").BeginArray();
 }
 
-void Write(JsonWriter& w, const CompanyEnd&) {
+void Write(JsonWriter& w, const YearNames&, const CompanyEnd&) {
   w.EndArray();
   w.EndObject();
 }
@@ -119,7 +124,7 @@ void Write(JsonWriter& w, const CompanyEnd&) {
 // again, runs beside it on a thread of its own.
 class Json final : public BenefitDocument {
  public:
-  explicit Json(std::ostream& out) : writer_([this, &out] { WriteAll(out); }) {}
+  explicit Json(std::ostream& out) : years_(YearKeys()), writer_([this, &out] { WriteAll(out); }) {}
   ~Json() override {
     if (writer_.joinable()) {
       queue_.Stop();
@@ -152,11 +157,11 @@ class Json final : public BenefitDocument {
       w.BeginObject();
       // The rates the operating cost benefits were computed with: the user's, as in the window.
       w.Key("perKmRates").BeginObject();
-      w.Key("1999").BeginObject();
+      w.Key(years_[0]).BeginObject();
       w.Key("standard").Float(calc::KmRateThisYear);
       w.Key("salesperson").Float(calc::KmRateThisYearSman);
       w.EndObject();
-      w.Key("2000").BeginObject();
+      w.Key(years_[1]).BeginObject();
       w.Key("standard").Float(calc::KmRateNextYear);
       w.Key("salesperson").Float(calc::KmRateNextYearSman);
       w.EndObject();
@@ -164,7 +169,7 @@ class Json final : public BenefitDocument {
       w.Key("companies").BeginArray();
       std::vector<Piece> batch;
       while (queue_.Pop(batch))
-        for (const Piece& p : batch) std::visit([&](const auto& x) { Write(w, x); }, p);
+        for (const Piece& p : batch) std::visit([&](const auto& x) { Write(w, years_, x); }, p);
       // A document cut short by a failure stays unfinished, for no reader to take as whole.
       if (complete_) {
         w.EndArray().EndObject();  // the finished document goes to the stream here
@@ -181,12 +186,13 @@ class Json final : public BenefitDocument {
   bool complete_ = false;
   std::exception_ptr failure_;
   MapRow company_;
+  const YearNames years_;
   std::thread writer_;  // last: it starts once everything it uses is in place
 };
 
 class Csv final : public BenefitDocument {
  public:
-  explicit Csv(std::ostream& out) : out_(out) {
+  explicit Csv(std::ostream& out) : out_(out), years_(YearKeys()) {
     Row({"CompanyNumber", "Company", "EmployeeNumber", "Employee", "FileNumber", "Prov",
          "Department", "Year", "FederalBenefit", "QuebecBenefit", "IncludedToDateFederal",
          "IncludedToDateQuebec", "RemainingPayPeriods", "PerPayFederal", "PerPayQuebec"});
@@ -207,7 +213,7 @@ class Csv final : public BenefitDocument {
       const YearTotals& t = f.years[std::size_t(y)];
       Row({number_, name_, std::to_string(CLngX(emp.Field("EmployeeNumber"))),
            CsvText(CStrX(emp.Field("Name"))), CsvText(CStrX(emp.Field("FileNumber"))),
-           CsvText(CStrX(emp.Field("Prov"))), CsvText(CStrX(emp.Field("Department"))), kYears[y],
+           CsvText(CStrX(emp.Field("Prov"))), CsvText(CStrX(emp.Field("Department"))), years_[std::size_t(y)],
            dollars(t.federal), dollars(t.quebec), dollars(t.includedFederal),
            f.isQC ? dollars(t.includedQuebec) : std::string(), std::to_string(t.remaining),
            dollars(t.perPayFederal), dollars(t.perPayQuebec)});
@@ -233,6 +239,7 @@ class Csv final : public BenefitDocument {
     text_.clear();
   }
   std::ostream& out_;
+  const YearNames years_;
   std::string text_;
   MapRow company_;
   std::string number_, name_;

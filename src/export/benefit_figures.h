@@ -23,7 +23,7 @@ struct YearTotals {
 
 struct EmployeeFigures {
   bool isQC = false;
-  std::array<YearTotals, 2> years;  // 1999, 2000
+  std::array<YearTotals, 2> years;  // the current and the planning year
 };
 
 struct VehicleOut {

@@ -17,6 +17,7 @@
 #include "app_state/years_in_force.h"
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
+#include "calc/tax_years.h"
 #include "common/failure.h"
 #include "common/functions.h"
 #include "common/interaction.h"
@@ -68,6 +69,8 @@ struct Options {
   std::optional<std::int32_t> employee;
   RunChoices run;
   std::string pdf, outDir;
+  // --year as given: the years it may name are the database's, known once it is open.
+  std::optional<std::string> year;
 };
 
 // The options of "report" followed by a value.
@@ -94,9 +97,7 @@ std::string ParseReport(const std::vector<std::string>& args, Options& o) {
       else if (auto n = cli::ParseNumber(*v)) o.company = *n;
       else return "--company takes a company number or 'all', not '" + *v + "'";
     } else if (a == "--year") {
-      if (*v != "1999" && *v != "2000") return "--year is 1999 or 2000, not '" + *v + "'";
-      c.currentYear = *v == "1999";
-      c.planningYear = *v == "2000";
+      o.year = *v;
     } else if (a == "--reports") {
       reportsGiven = true;
       o.run.reports = {};
@@ -307,7 +308,17 @@ int Companies(const std::string& databasePath, std::ostream& out, std::ostream& 
   return out ? 0 : 1;
 }
 
-int Report(const Options& o, const std::string& databasePath, std::ostream& err) {
+// --year against the years in force: the problem, or empty once the choice is set.
+std::string ChooseYear(Options& o) {
+  if (!o.year) return {};
+  const std::string cur = std::to_string(calc::CurrentYear()), plan = std::to_string(calc::PlanningYear());
+  if (*o.year != cur && *o.year != plan) return "--year is " + cur + " or " + plan + ", not '" + *o.year + "'";
+  o.run.selection.currentYear = *o.year == cur;
+  o.run.selection.planningYear = *o.year == plan;
+  return {};
+}
+
+int Report(Options& o, const std::string& databasePath, std::ostream& err) {
   auto app = MakeApplication();
   RegisterCompanyReports();
   RegisterEmployeeReports();
@@ -337,6 +348,7 @@ int Report(const Options& o, const std::string& databasePath, std::ostream& err)
     failures.Report(ToFailure(e), "", "");
   }
   if (!failures.reports.empty()) return fail("");
+  if (std::string problem = ChooseYear(o); !problem.empty()) return cli::Usage(err, "report", problem);
   if (o.company && companies.empty())
     return fail("there is no company number " + std::to_string(*o.company) + ".");
   if (companies.empty()) return fail("the database has no company.");
@@ -574,7 +586,7 @@ void RegisterCommands() {
                  CompaniesCommand});
   cli::Register({"report",
                  "print company reports, detailed computations or data entry forms to PDF",
-                 "--company NUMBER|all [--year 1999|2000]\n"
+                 "--company NUMBER|all [--year CURRENT|PLANNING]\n"
                  "[--reports summary,list,payperiod,gst,qst]\n"
                  "[--detail [--employee NUMBER] [--quebec both|federal|quebec]\n"
                  "          [--election-forms]]\n"
@@ -584,9 +596,11 @@ void RegisterCommands() {
                  "Runs the report window's run and writes its pages to PDF: the reports of --reports (the\n"
                  "\"Reports to Print\" boxes), the Employee Detailed Computation (--detail) or the Data Entry\n"
                  "Form (--entry-form), for one company or for all.  Each option is the window's choice of the\n"
-                 "same name; unset choices are the window's first-use defaults.  --out-dir writes one PDF per\n"
-                 "company, named from its file number and name; --pdf writes all companies into one file.  A\n"
-                 "report or a company that fails is listed on standard error and the others still print.\n"
+                 "same name; unset choices are the window's first-use defaults.  --year takes the database's\n"
+                 "current taxation year or the planning year after it (1999 or 2000 in a file still kept for\n"
+                 "1999); without it, the current year.  --out-dir writes one PDF per company, named from its\n"
+                 "file number and name; --pdf writes all companies into one file.  A report or a company that\n"
+                 "fails is listed on standard error and the others still print.\n"
                  "Exit status: 0 done; 1 the database could not be read, a company or employee does not\n"
                  "exist, a company asked for has nothing to print, a report failed or a file could not be\n"
                  "written; 2 a bad argument.",

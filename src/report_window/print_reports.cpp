@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "calc/province.h"
+#include "calc/tax_years.h"
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/settings.h"
@@ -184,15 +185,15 @@ PrintReports::PrintReports(RunMode runMode, QWidget* parent) : QWidget(parent, Q
   lblCompanyName = new QLabel(fraEmployees);
   lblCompanyName->setObjectName("lblCompanyName");
   lblCompanyName->setFont(choice);
-  auto year = [&](const char* name, const char* caption) {
+  auto year = [&](const char* name, const QString& caption) {
     auto* c = new QCheckBox(caption, fraYear);
     c->setObjectName(name);
     c->setFont(choice);
     connect(c, &QCheckBox::clicked, this, [this, c] { chkYear_Click(c); });
     return c;
   };
-  chkCurrentYear = year("chkCurrentYear", "Current year (1999)");
-  chkPlanningYear = year("chkPlanningYear", "Planning year (2000)");
+  chkCurrentYear = year("chkCurrentYear", "Current year (" + QString::number(calc::CurrentYear()) + ")");
+  chkPlanningYear = year("chkPlanningYear", "Planning year (" + QString::number(calc::PlanningYear()) + ")");
   for (const ReportBox& r : kReportBoxes) {
     auto* c = new QCheckBox(r.caption, fraReports);
     c->setObjectName(r.name);

@@ -37,7 +37,7 @@ class PrintReports : public QWidget {
   QGroupBox *fraEmployees, *fraYear, *fraSort, *fraProv, *fraDept, *fraQuebec, *fraReports;
   // "Employees" (per employee): the current employee alone (captioned with the name), or all.
   QRadioButton *optCurrentEmployee, *optEntireCompany;
-  // "Taxation Year": 1999 or 2000, one at a time.
+  // "Taxation Year": the current or the planning year in force, one at a time.
   QCheckBox *chkCurrentYear, *chkPlanningYear;
   // "Sort Employees By".
   QRadioButton *optSortName, *optSortFile, *optSortProv, *optSortDept;

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "calc/stored_value.h"
+#include "calc/tax_years.h"
 #include "common/functions.h"
 #include "common/locale.h"
 #include "run/report_registry.h"
@@ -188,7 +189,9 @@ Money CostBase(const FieldSource& row, const FieldSource& company, bool bCurr) {
   return IsSalesperson(row) ? cost : cost + calc::MoneyOrZero(row.Field("GST")) + calc::MoneyOrZero(row.Field("PST"));
 }
 
-std::string TaxationYear(bool bCurr) { return bCurr ? "Taxation Year 1999" : "Taxation Year 2000"; }
+std::string TaxationYear(bool bCurr) {
+  return "Taxation Year " + std::to_string(bCurr ? calc::CurrentYear() : calc::PlanningYear());
+}
 
 std::string AsStored(const FieldValue& v) {
   if (v.IsNull()) return {};

@@ -89,7 +89,7 @@ Money CostShown(const FieldSource& row, const FieldSource& company, bool bCurr);
 Money CostBase(const FieldSource& row, const FieldSource& company, bool bCurr);
 // True when an employee of the rows is in Quebec.
 bool AnyQuebec(const selection::ReportRows& rs);
-// "Taxation Year 1999" or "Taxation Year 2000".
+// "Taxation Year " and the current (bCurr) or the planning year in force: "Taxation Year 1999".
 std::string TaxationYear(bool bCurr);
 // A stored value in general number format: no grouping, only the decimals it needs and no
 // zero before the decimal separator (fifty cents prints ".5"); null prints nothing.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "calc/tax_years.h"
 #include "common/failure.h"
 #include "common/text.h"
 
@@ -29,7 +30,7 @@ std::string FileNamePart(std::string_view text) {
 }
 
 std::string RunFileStem(const RunFileName& run) {
-  const std::string year = run.currentYear ? "1999" : "2000";
+  const std::string year = std::to_string(run.currentYear ? calc::CurrentYear() : calc::PlanningYear());
   if (run.mode == RunMode::DataEntryForm && run.blankForm) return "Blank Data Entry Form " + year;
   std::string company = FileNamePart(run.company);
   if (company.empty()) company = "Company";

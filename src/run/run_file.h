@@ -14,7 +14,7 @@ struct RunFileName {
   std::string company;        // the company's name
   std::string employee;       // the one employee of the run, or empty for the whole company
   bool blankForm = false;     // the single blank data entry form
-  bool currentYear = true;    // 1999, else 2000
+  bool currentYear = true;    // the current year in force, else the planning year
 };
 
 // "Client 001 Ltd - Summaries 1999", "Acme - Ann Archer - Detail 2000", "Blank Data Entry Form

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "calc/per_km_rates.h"
+#include "calc/year_texts.h"
 #include "common/interaction.h"
 #include "common/settings.h"
 #include "shell/about.h"
@@ -373,7 +374,7 @@ void MainScrn::RatesChanged() {
 
 void MainScrn::mnuFileResetConstants_Click() {
   GuardVoid("MainScrn.mnuFileResetConstants_Click", [] {
-    if (!Confirm(calc::kResetRatesPrompt, calc::kResetRatesTitle)) return;
+    if (!Confirm(calc::ResetRatesPrompt(), calc::kResetRatesTitle)) return;
     calc::SetConstants();
     calc::GetConstants();
   });

@@ -11,8 +11,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QtTest/QTest>
+#include <optional>
 
+#include "common/locale.h"
 #include "fixture.h"
+#include "support/years_in_force.h"
 
 namespace vlx::editors {
 namespace {
@@ -322,6 +325,17 @@ namespace {
 TEST_F(EditorFixture, ScreenshotSeries) {
   const char* out = std::getenv("VLX_SCREENSHOT_DIR");
   if (!out) GTEST_SKIP() << "VLX_SCREENSHOT_DIR not set";
+  // VLX_SCREENSHOT_YEAR: the editors of a file kept for that year, in the locale of LANG.
+  const char* asked = std::getenv("VLX_SCREENSHOT_YEAR");
+  const int year = asked ? std::atoi(asked) : 1999;
+  std::optional<test::ScopedYears> years;
+  if (year != 1999) years.emplace(year);
+  const Locale before = CurrentLocale();
+  if (asked) SetLocale(Locale::FromSystem());
+  struct Restore {
+    Locale locale;
+    ~Restore() { SetLocale(locale); }
+  } restore{before};
   main.resize(1100, 860);
   main.move(0, 0);
   auto shot = [&](const char* name) {
@@ -341,14 +355,14 @@ TEST_F(EditorFixture, ScreenshotSeries) {
   Type(e->txt[Employee::PayPeriodsToDateCur], "10");
   Type(e->txt[Employee::PayPeriodsToDatePlan], "0");
   e->tbToolBar_ButtonClick("Save");
-  Vehicle* v = MakeVehicle("1999 Ford Taurus", "25000", "3/1/99");
+  Vehicle* v = MakeVehicle(std::to_string(year) + " Ford Taurus", "25000", std::to_string(year) + "-03-01");
   v->cmdCalcTax->click();
   Type(v->txt[Vehicle::TotalKmCur], "24000");
   Type(v->txt[Vehicle::PersonalKmCur], "6000");
   Type(v->txt[Vehicle::TotalKmPlan], "25000");
   Type(v->txt[Vehicle::PersonalKmPlan], "6000");
   v->tbToolBar_ButtonClick("Save");
-  MakeVehicle("Leased van", "575", "7/1/99");
+  MakeVehicle("Leased van", "575", std::to_string(year) + "-07-01");
   Veh()->chkLeased->setChecked(true);
   Veh()->tbToolBar_ButtonClick("Save");
   shot("2-vehicle");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "calc/per_km_rates.h"
@@ -13,9 +14,11 @@
 #include "database/engine.h"
 #include "database/recordset.h"
 #include "database/table_setup.h"
+#include "database/tax_year_store.h"
 #include "export/benefits_export.h"
 #include "cli/commands.h"
 #include "support/scripted.h"
+#include "support/years_in_force.h"
 
 namespace vlx::exporting {
 namespace {
@@ -240,6 +243,45 @@ TEST_F(BenefitExport, TheRatesInForceAreUsedAndWritten) {
   // 8,280 plus 5,000 km x 0.20 = 1,000.
   EXPECT_NE(json.find(R"("1999":{"TB":9280,"worksheet":{"curSBCRate":0.02,"curSBC":8280,)"), std::string::npos)
       << json;
+}
+
+// The document's shape with its years and figures blanked: the years as CUR and PLAN.
+std::string Shape(std::string json, const std::string& cur, const std::string& plan) {
+  json = std::regex_replace(json, std::regex("\"" + cur + "\":"), "\"CUR\":");
+  json = std::regex_replace(json, std::regex("\"" + plan + "\":"), "\"PLAN\":");
+  return std::regex_replace(json, std::regex(R"(:(-?[0-9.e]+|null|true|false)([,}]))"), ":#$2");
+}
+
+std::size_t Count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A file kept for 2025 exports the same document with its own years as keys and in the CSV's
+// "Year"; 1999's stays as it always was.
+TEST_F(BenefitExport, TheKeysAndTheYearColumnAreTheYearsInForce) {
+  BuildClients();
+  const std::string json1999 = Run({"benefits"}), csv1999 = Run({"benefits", "--format", "csv"});
+  db::WriteCurrentTaxYear(*db_, 2025);
+  std::string json2025, csv2025;
+  {
+    vlx::test::ScopedYears years(2025);
+    json2025 = Run({"benefits"});
+    csv2025 = Run({"benefits", "--format", "csv"});
+  }
+  EXPECT_EQ(json2025.rfind(R"({"perKmRates":{"2025":{"standard":)", 0), 0u) << json2025;
+  EXPECT_NE(json2025.find(R"(},"2026":{"standard":)"), std::string::npos) << json2025;
+  EXPECT_EQ(json2025.find(R"("1999":)"), std::string::npos) << json2025;
+  EXPECT_EQ(json2025.find(R"("2000":)"), std::string::npos) << json2025;
+  EXPECT_EQ(Shape(json2025, "2025", "2026"), Shape(json1999, "1999", "2000"));
+  EXPECT_EQ(Count(json2025, R"("2025":)"), Count(json1999, R"("1999":)"));
+  EXPECT_EQ(csv2025.substr(0, csv2025.find('\n')), csv1999.substr(0, csv1999.find('\n')));
+  EXPECT_EQ(Count(csv1999, ",SALES,1999,"), 4u);
+  EXPECT_EQ(Count(csv1999, ",SALES,2000,"), 4u);
+  EXPECT_EQ(Count(csv2025, ",SALES,2025,"), 4u) << csv2025;
+  EXPECT_EQ(Count(csv2025, ",SALES,2026,"), 4u) << csv2025;
+  EXPECT_EQ(Count(csv2025, "\r\n"), Count(csv1999, "\r\n"));
 }
 
 TEST_F(BenefitExport, WithoutCombiningTheTotalsAreTheSumOfTheVehicles) {

@@ -38,6 +38,7 @@
 #include "report_window/print_reports.h"
 #include "print_qt/qt_measure.h"
 #include "print/recording_target.h"
+#include "support/years_in_force.h"
 #include "reports/report_page.h"
 #include "run/report_registry.h"
 #include "run/report_run.h"
@@ -211,6 +212,20 @@ TEST_F(ReportWindow, EachModeShowsItsChoicesWithTheFirstUseDefaults) {
         EXPECT_FALSE(w.fraQuebec->isEnabled()) << "Ann works in Ontario";
       }
     }
+    w.close();
+    QApplication::processEvents();
+  }
+}
+
+TEST_F(ReportWindow, TheYearChoicesNameTheYearsInForce) {
+  OpenAcme();
+  for (int year : {1999, 2025}) {
+    SCOPED_TRACE(year);
+    vlx::test::ScopedYears years(year);
+    PrintReports& w = StartWindow(RunMode::CompanyReports);
+    EXPECT_EQ(w.chkCurrentYear->text(), QString("Current year (%1)").arg(year));
+    EXPECT_EQ(w.chkPlanningYear->text(), QString("Planning year (%1)").arg(year + 1));
+    EXPECT_EQ(w.fraYear->title(), "Taxation Year");
     w.close();
     QApplication::processEvents();
   }
@@ -800,6 +815,14 @@ const StemCase kStems[] = {
     {"NoHiddenName", Holding(RunMode::CompanyReports, "..Acme. ", "", false, true), "Acme - Summaries 1999"},
     {"NoName", Holding(RunMode::CompanyReports, "  ", "", false, true), "Company - Summaries 1999"},
 };
+
+// A file kept for 2025 names its runs after the years it prints.
+TEST(RunStemYears, NameTheYearsInForce) {
+  vlx::test::ScopedYears years(2025);
+  EXPECT_EQ(RunFileStem(Holding(RunMode::CompanyReports, "Acme", "", false, true)), "Acme - Summaries 2025");
+  EXPECT_EQ(RunFileStem(Holding(RunMode::EmployeeDetail, "Acme", "Ann", false, false)), "Acme - Ann - Detail 2026");
+  EXPECT_EQ(RunFileStem(Holding(RunMode::DataEntryForm, "Acme", "Ann", true, true)), "Blank Data Entry Form 2025");
+}
 
 class RunStem : public ::testing::TestWithParam<StemCase> {};
 TEST_P(RunStem, NamesWhatTheFileHolds) { EXPECT_EQ(RunFileStem(GetParam().run), GetParam().stem); }

@@ -28,10 +28,12 @@
 #include "calc/employee_totals.h"
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
+#include "calc/stored_value.h"
 #include "calc/worksheet.h"
 #include "common/functions.h"
 #include "database/app_files.h"
 #include "database/table_setup.h"
+#include "database/tax_year_store.h"
 #include "export/benefits_export.h"
 #include "pdf_layout_text.h"
 #include "reports/company_report.h"
@@ -53,6 +55,7 @@
 #include "support/files.h"
 #include "support/small_disk.h"
 #include "support/scripted.h"
+#include "support/years_in_force.h"
 
 namespace vlx::reports {
 namespace {
@@ -214,6 +217,53 @@ TEST_F(ReportCli, AllCompaniesToAFolderGiveOneSafelyNamedFilePerCompany) {
   EXPECT_EQ(acme.find("Zoe"), std::string::npos);
   EXPECT_NE(zed.find("Zoe"), std::string::npos) << zed;
   EXPECT_EQ(zed.find("Ann"), std::string::npos);
+}
+
+// A file kept for 2025: --year names 2025 or 2026, the pages say so, and another year is a bad
+// argument naming the two, with nothing written.
+TEST_F(ReportCli, TheYearOptionTakesTheYearsOfTheFile) {
+  db::WriteCurrentTaxYear(*db::Database::Open(path_), 2025);
+  vlx::test::ScopedYears years(2025);
+  const std::string pdf = File("planning.pdf");
+  const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "summary", "--year", "2026",
+                        "--pdf", pdf});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string text = test::PdfLayoutText(pdf);
+  EXPECT_NE(text.find("Taxation Year 2026"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Taxation Year 2025"), std::string::npos) << text;
+  for (const char* other : {"2000", "1999", "2027", "next"}) {
+    const std::string refused = File(std::string(other) + ".pdf");
+    const Result bad = Run({"report", "--company", std::to_string(acme_), "--reports", "summary", "--year", other,
+                            "--pdf", refused});
+    EXPECT_EQ(bad.code, 2) << other;
+    EXPECT_NE(bad.err.find("--year is 2025 or 2026, not '" + std::string(other) + "'"), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("[--year CURRENT|PLANNING]"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(refused)) << other;
+  }
+}
+
+// A value that cannot be read is named with the year it belongs to.
+TEST_F(ReportCli, AFailingFieldIsNamedWithTheYearInForce) {
+  {
+    auto db = db::Database::Open(path_);
+    db::WriteCurrentTaxYear(*db, 2025);
+    db->Execute("UPDATE Employee SET TBIncludedPlan = NULL WHERE Name = 'Ann'");
+  }
+  vlx::test::ScopedYears years(2025);
+  const Result r = Run({"report", "--company", std::to_string(acme_), "--reports", "payperiod", "--year", "2026",
+                        "--pdf", File("out.pdf")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("field TBIncludedPlan (amount included to date, 2026, federal): Invalid use of Null (94)"),
+            std::string::npos)
+      << r.err;
+  const std::pair<const char*, const char*> words[] = {
+      {"TBIncludedQCur", "amount included to date, 2025, Quebec"},
+      {"PayPeriodsToDatePlan", "pay periods to date, 2026"},
+      {"AveCostCurr", "average cost, 2025"},
+      {"AveCostPlan", "average cost, 2026"},
+      {"PayPeriods", "pay periods per year"},
+  };
+  for (const auto& [field, said] : words) EXPECT_EQ(calc::FieldWords(field), said);
 }
 
 TEST_F(ReportCli, AllCompaniesIntoOnePdfKeepsTheirOrder) {

@@ -17,6 +17,7 @@
 #include "shell/pickers.h"
 #include "shell/startup.h"
 #include "support/scripted.h"
+#include "support/years_in_force.h"
 
 namespace vlx::shell {
 namespace {
@@ -335,6 +336,18 @@ TEST_F(DataFixture, PerKmRatePromptsAndTheResetQuestion) {
 
 namespace vlx::shell {
 namespace {
+
+TEST_F(DataFixture, TheResetQuestionNamesTheYearsInForce) {
+  vlx::test::ScopedYears years(2025);
+  ScriptedPrompter p;
+  p.Answer(Answer::No,
+           "Click Yes to reset the 2025 and 2026 per kilometre rates for operating cost benefit calculation to "
+           "their default values.  When prompted with the default rates, press Enter to  leave as is, or enter a "
+           "new value.");
+  main.mnuFileResetConstants_Click();
+  ASSERT_EQ(p.boxes.size(), 1u);
+  EXPECT_EQ(p.boxes[0].title, "Reset Default Per Km Rates?");
+}
 
 TEST_F(DataFixture, MainOpensTheRememberedCompanyAndShutdownSavesIt) {
   Build({{"Alpha", {}}, {"Beta", {"Bob"}}});
