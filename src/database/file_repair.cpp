@@ -366,7 +366,40 @@ bool SameFile(const std::string& a, const std::string& b) {
 // The backup about to be replaced is given a name of its own when it holds more records than the
 // new file (see AsideBackupPath).  A backup that cannot be measured is kept too: keeping costs
 // disk space, losing it costs records.
-void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, std::string& keptAside) {
+// The backup's records measured by SoundPagesRecords on a thread of its own while the new file
+// is written: the backup is read whole, which took as long as writing the copy.
+class BackupMeasure {
+ public:
+  explicit BackupMeasure(const std::string& path) : backup_(BackupPath(path)) {
+    if (!Exists(backup_) || SameFile(backup_, path)) return;
+    thread_ = std::thread([this] {
+      try {
+        records_ = SoundPagesRecords(backup_);
+      } catch (const std::exception&) {
+        records_.reset();  // measured again when needed
+      }
+    });
+  }
+  ~BackupMeasure() {
+    if (thread_.joinable()) thread_.join();
+  }
+  BackupMeasure(const BackupMeasure&) = delete;
+  BackupMeasure& operator=(const BackupMeasure&) = delete;
+  // The records of the sound backup, or nullopt (not sound, not measured).
+  std::optional<std::int64_t> Records() {
+    if (!thread_.joinable()) return SoundPagesRecords(backup_);
+    thread_.join();
+    return records_;
+  }
+
+ private:
+  std::string backup_;
+  std::optional<std::int64_t> records_;
+  std::thread thread_;
+};
+
+void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, std::string& keptAside,
+                            BackupMeasure* measured) {
   const std::string backup = BackupPath(path);
   if (!Exists(backup) || SameFile(backup, path)) return;
   bool keep = true;
@@ -375,7 +408,8 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
     // the records it holds are its count: when they are no more than the new file's, it goes
     // whether or not some value in it would fail the checks, and the full check (which reads
     // every value) is not needed to decide.
-    if (auto records = SoundPagesRecords(backup); records && *records <= newRecords) return;
+    if (auto records = measured ? measured->Records() : SoundPagesRecords(backup); records && *records <= newRecords)
+      return;
     std::optional<std::int64_t> held = DamagedRecords(backup);
     keep = held && *held > newRecords;
   } catch (const std::exception&) {
@@ -422,14 +456,14 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
 // is first given the backup's name as a second name (or copied, where the file system has no
 // links), so the database's own name never points at anything incomplete or nothing.
 std::string ReplaceWith(const std::string& path, const std::string& work, bool keepBackup,
-                        std::int64_t newRecords, std::string& keptAside) {
+                        std::int64_t newRecords, std::string& keptAside, BackupMeasure* measured = nullptr) {
   std::string folder = FolderOf(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
 
   std::string backup;
   if (keepBackup) {
-    KeepMoreCompleteBackup(path, newRecords, keptAside);
+    KeepMoreCompleteBackup(path, newRecords, keptAside, measured);
     std::string pending = folder + "/" + std::string(kBackupWorkName);
     RemoveIfThere(pending);
     if (::link(path.c_str(), pending.c_str()) != 0) {
@@ -595,6 +629,8 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
                       "The database '" + path + "' is in use by another program.");
       throw;
     }
+    std::optional<BackupMeasure> measured;
+    if (keepBackup) measured.emplace(path);
     std::map<std::string, std::int64_t> expected;
     {
       // Read-write: VACUUM INTO from a read-only connection takes twice the time.  Nothing is
@@ -608,7 +644,8 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
     }
     PrepareCopy(path, work);
     CheckCopy(work, expected);
-    out.backup = ReplaceWith(path, work, keepBackup, TableRecords(expected), out.keptAside);
+    out.backup = ReplaceWith(path, work, keepBackup, TableRecords(expected), out.keptAside,
+                             measured ? &*measured : nullptr);
     guard.Exec("ROLLBACK");
   } catch (...) {
     ::unlink(work.c_str());
