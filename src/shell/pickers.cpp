@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSet>
+#include <QEvent>
+#include <QRawFont>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -37,15 +39,27 @@ void ReloadOrClose(EditorKind kind) {
 // script or with a line break) each row is measured.
 class NameRows : public QStyledItemDelegate {
  public:
-  explicit NameRows(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+  explicit NameRows(QListWidget* list) : QStyledItemDelegate(list), list_(list) { list->installEventFilter(this); }
+
+  // A new font (or style) changes every row's measure.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != list_) return QStyledItemDelegate::eventFilter(watched, event);
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && measured_) Measure();
+    return false;
+  }
 
   // After the list is filled.
   void Measure() {
+    measured_ = true;
     rows_.clear();
     uniform_ = false;
+    list_->setUniformItemSizes(false);
     const int n = list_->count();
     font_ = list_->font();
     const QFontMetricsF metrics(font_);
+    // The list's own font alone: the metrics' font also answers for the fonts that stand in
+    // for it, whose lines may be taller.
+    const QRawFont own = QRawFont::fromFont(font_);
     // The width of a name is at most its letters' widths one by one, and a little for the pairs
     // a font moves apart: an upper bound that finds the few rows worth measuring.  Below 0: a
     // letter that is not drawn plainly in the list's font.
@@ -56,7 +70,8 @@ class NameRows : public QStyledItemDelegate {
       if (known == 0) {
         const bool plain = !c.isSurrogate() && c.category() != QChar::Other_Control &&
                            c.category() != QChar::Separator_Line &&
-                           c.category() != QChar::Separator_Paragraph && metrics.inFont(c);
+                           c.category() != QChar::Separator_Paragraph && own.isValid() &&
+                           own.supportsCharacter(c);
         known = plain ? metrics.horizontalAdvance(c) + 1 : -1;
       }
       return known;
@@ -86,7 +101,8 @@ class NameRows : public QStyledItemDelegate {
   }
 
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (!uniform_ || option.font != font_ || !index.model()) return QStyledItemDelegate::sizeHint(option, index);
+    if (!uniform_ || !list_->uniformItemSizes() || option.font != font_ || !index.model())
+      return QStyledItemDelegate::sizeHint(option, index);
     const int narrowest = Narrowest(), margins = Margins();
     QSize widest;
     for (const auto& [bound, row] : rows_) {
@@ -112,7 +128,7 @@ class NameRows : public QStyledItemDelegate {
 
   QListWidget* list_;
   QFont font_;
-  bool uniform_ = false;
+  bool uniform_ = false, measured_ = false;
   std::vector<std::pair<qreal, int>> rows_;  // upper bound of the width, row; widest first
 };
 

@@ -309,9 +309,13 @@ TEST_F(DataFixture, PickerRowsLieAsWhenEachRowIsMeasured) {
     return std::make_pair(rows, list->horizontalScrollBar()->maximum());
   };
   auto eachRowMeasured = [&](QListWidget* list) {
+    const bool uniform = list->uniformItemSizes();
     list->setUniformItemSizes(false);
     list->doItemsLayout();
-    return layouts(list);
+    const auto measured = layouts(list);
+    list->setUniformItemSizes(uniform);
+    list->doItemsLayout();
+    return measured;
   };
   SelectCompany companies(&main);
   companies.show();
@@ -329,6 +333,15 @@ TEST_F(DataFixture, PickerRowsLieAsWhenEachRowIsMeasured) {
   EXPECT_TRUE(employees.lstNames->uniformItemSizes());
   const auto narrow = layouts(employees.lstNames);
   EXPECT_EQ(narrow, eachRowMeasured(employees.lstNames));
+  // A larger font makes the 30 letters wider than the list.
+  QFont large = employees.lstNames->font();
+  large.setPointSize(large.pointSize() * 2);
+  employees.lstNames->setFont(large);
+  QApplication::processEvents();
+  EXPECT_TRUE(employees.lstNames->uniformItemSizes());
+  const auto larger = layouts(employees.lstNames);
+  EXPECT_GT(larger.second, 0);
+  EXPECT_EQ(larger, eachRowMeasured(employees.lstNames));
   employees.hide();
 
   for (const char* company : {"Ça va", "Vide"}) {
