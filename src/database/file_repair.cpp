@@ -408,8 +408,8 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
     // the records it holds are its count: when they are no more than the new file's, it goes
     // whether or not some value in it would fail the checks, and the full check (which reads
     // every value) is not needed to decide.
-    if (auto records = measured ? measured->Records() : SoundPagesRecords(backup); records && *records <= newRecords)
-      return;
+    auto records = measured ? measured->Records() : SoundPagesRecords(backup);
+    if (records && *records <= newRecords) return;
     std::optional<std::int64_t> held = DamagedRecords(backup);
     keep = held && *held > newRecords;
   } catch (const std::exception&) {

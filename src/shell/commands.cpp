@@ -140,7 +140,8 @@ void Fill(QListWidget* list, const std::unique_ptr<db::Recordset>& rs, const cha
   {
     // The numbers are no part of what is shown: the list is not told of them one by one.
     const QSignalBlocker quiet(list->model());
-    for (int i = 0; i < list->count(); ++i) list->item(i)->setData(Qt::UserRole, entries[std::size_t(i)].number);
+    for (int i = 0; i < list->count(); ++i)
+      list->item(i)->setData(Qt::UserRole, entries[std::size_t(i)].number);
   }
   // SQLite holds no read locks between statements: nothing to release.
 }

@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QSet>
 #include <QEvent>
 #include <QRawFont>
 #include <QStyledItemDelegate>
@@ -35,11 +34,13 @@ void ReloadOrClose(EditorKind kind) {
 // The rows of a list of names, measured once rather than one by one: measuring each of 100,000
 // rows took most of the picker's opening.  Where every name is drawn in the list's own font on
 // one line, every row has that line's height, and the list lays its rows out at one size, that
-// of its widest row where it is wider than the list (as measuring each row gives); otherwise (an empty name, a name in another
-// script or with a line break) each row is measured.
+// of its widest row where it is wider than the list (as measuring each row gives); otherwise
+// (an empty name, a name in another script or with a line break) each row is measured.
 class NameRows : public QStyledItemDelegate {
  public:
-  explicit NameRows(QListWidget* list) : QStyledItemDelegate(list), list_(list) { list->installEventFilter(this); }
+  explicit NameRows(QListWidget* list) : QStyledItemDelegate(list), list_(list) {
+    list->installEventFilter(this);
+  }
 
   // A new font (or style) changes every row's measure.
   bool eventFilter(QObject* watched, QEvent* event) override {

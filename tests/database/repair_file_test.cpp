@@ -184,7 +184,8 @@ TEST_F(RepairTest, TheCheckFindsEveryValueTheFieldsRefuseAndNoOther) {
   } cases[] = {
       {"forty accented letters", "UPDATE Company SET Name1 = '" + letters40 + "'", false},
       {"forty-one accented letters", "UPDATE Company SET Name1 = '" + letters40 + "e'", true},
-      {"letters after a zero byte", "UPDATE Company SET Name1 = CAST(X'41004242424242424242424242424242424242424242424242424242424242424242424242424242424242' AS TEXT)", false},
+      {"letters after a zero byte",
+       "UPDATE Company SET Name1 = CAST(X'4100" + std::string(90, '4') + "' AS TEXT)", false},
       {"bytes in a text field", "UPDATE Company SET Name1 = X'4142'", false},
       {"a date", "UPDATE Vehicle SET DateAvailable = '2001-02-03 10:00:00'", false},
       {"not a date", "UPDATE Vehicle SET DateAvailable = '2001-2-03'", true},

@@ -301,7 +301,10 @@ TEST_F(DataFixture, PickersOrderNamesOfEveryKindAsTheCursorsDo) {
 // a list with an empty name has each row measured.
 TEST_F(DataFixture, PickerRowsLieAsWhenEachRowIsMeasured) {
   const std::string wide(40, 'W');
-  Build({{"Benoît", {"Amy", std::string(30, 'M'), "Zoé"}}, {wide, {"Ann"}}, {"Ça va", {"\xe5\xbc\xa0\xe4\xbc\x9f", "Li", "\xce\xa9mega"}}, {"Vide", {"Al", ""}}});
+  Build({{"Benoît", {"Amy", std::string(30, 'M'), "Zoé"}},
+         {wide, {"Ann"}},
+         {"Ça va", {"\xe5\xbc\xa0\xe4\xbc\x9f", "Li", "\xce\xa9mega"}},
+         {"Vide", {"Al", ""}}});
   ScriptedPrompter p;
   auto layouts = [](QListWidget* list) {
     std::vector<QRect> rows;
