@@ -1,10 +1,12 @@
 #include "common/collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/ustring.h>
 
 #include <cstring>
 #include <memory>
 #include <algorithm>
+#include <vector>
 
 namespace vlx {
 namespace {
@@ -41,6 +43,43 @@ int CompareNames(std::string_view a, std::string_view b) {
     return k != 0 ? k : a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
   }
   return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+void AppendNameSortKey(std::string_view name, std::string& to) {
+  if (UCollator* c = Names()) {
+    // Ill-formed bytes become U+FFFD, as the comparison reads them.
+    thread_local std::vector<UChar> text;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    text.resize(name.size() + 1);
+    u_strFromUTF8WithSub(text.data(), int32_t(text.size()), &length, name.data(), int32_t(name.size()),
+                         0xFFFD, nullptr, &status);
+    if (U_SUCCESS(status)) {
+      const std::size_t at = to.size();
+      std::size_t room = std::max<std::size_t>(64, 4 * std::size_t(length) + 16);
+      for (;;) {
+        to.resize(at + room);
+        const int32_t n = ucol_getSortKey(c, text.data(), length, reinterpret_cast<uint8_t*>(to.data() + at),
+                                          int32_t(room));
+        if (n <= 0) break;
+        if (std::size_t(n) <= room) {
+          // The key ends with a zero byte that no key holds before its end: without it, a key
+          // is never a prefix of another, and plain byte order is the collation's order.
+          to.resize(at + std::size_t(n) - 1);
+          return;
+        }
+        room = std::size_t(n);
+      }
+      to.resize(at);
+    }
+  }
+  to.append(name);
+}
+
+std::string NameSortKey(std::string_view name) {
+  std::string key;
+  AppendNameSortKey(name, key);
+  return key;
 }
 
 }  // namespace vlx

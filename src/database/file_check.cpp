@@ -66,16 +66,48 @@ void CheckTableObjects(Database& db) {
   }
 }
 
+namespace {
+
+// Whether a table may hold a number out of range, by one pass over it at most: the record
+// number's (the rowid) smallest and largest by its b-tree, the other numbers together.
+bool MayHoldWideNumbers(Database& db, const std::string& t, const std::vector<const StoredField*>& numbers) {
+  std::string others;
+  for (const StoredField* f : numbers) {
+    if (f->recordNumber) {
+      Statement s(db.Conn(), "SELECT (SELECT min(rowid) FROM " + Quote(t) + "), (SELECT max(rowid) FROM " +
+                                 Quote(t) + ")");
+      if (s.Step() && !s.ColumnIsNull(0) && (s.ColumnInt(0) < -2147483648LL || s.ColumnInt(1) > 2147483647LL))
+        return true;
+      continue;
+    }
+    const std::string q = Quote(f->name);
+    others += std::string(others.empty() ? "" : " OR ") + "(" + q + " IS NOT NULL AND (" + q +
+              " + 0 < -2147483648 OR " + q + " + 0 > 2147483647))";
+  }
+  if (others.empty()) return false;
+  Statement s(db.Conn(), "SELECT 1 FROM " + Quote(t) + " WHERE " + others + " LIMIT 1");
+  return s.Step();
+}
+
+}  // namespace
+
 void CheckRecordNumbers(Database& db) {
   static const char* const kNumbers[] = {"CompanyNumber", "EmployeeNumber", "VehicleNumber",
                                          "CurrentEmployeeNumber", "CurrentVehicleNumber"};
   for (const std::string& t : TableNames) {
     if (!db.TableExists(t)) continue;
-    for (const StoredField& f : db.Fields(t)) {
+    const std::vector<StoredField> fields = db.Fields(t);
+    std::vector<const StoredField*> numbers;
+    for (const StoredField& f : fields) {
       bool isNumber = false;
       for (const char* n : kNumbers) isNumber = isNumber || EqualsNoCase(f.name, n);
-      if (!isNumber) continue;
-      const std::string q = Quote(f.name);
+      if (isNumber) numbers.push_back(&f);
+    }
+    // A pass per field read the largest table several times over on every opening; each field
+    // is asked in turn only to name the first one out of range.
+    if (numbers.empty() || !MayHoldWideNumbers(db, t, numbers)) continue;
+    for (const StoredField* f : numbers) {
+      const std::string q = Quote(f->name);
       // "+ 0" reads numeric text as the number the program would take from it.
       Statement s(db.Conn(), "SELECT rowid, " + q + " FROM " + Quote(t) + " WHERE " + q +
                                  " IS NOT NULL AND (" + q + " + 0 < -2147483648 OR " + q +
@@ -84,7 +116,7 @@ void CheckRecordNumbers(Database& db) {
       throw Failure(engine::kNotADatabase,
                     "The database '" + db.Path() + "' is damaged: the record " +
                         std::to_string(s.ColumnInt(0)) + " of the table '" + t + "' has " +
-                        s.ColumnText(1) + " in the field '" + f.name + "', a number too large "
+                        s.ColumnText(1) + " in the field '" + f->name + "', a number too large "
                         "for a record number." + kNumberAdvice);
     }
   }

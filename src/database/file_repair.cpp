@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "common/failure.h"
 #include "common/text.h"
@@ -17,6 +18,7 @@
 #include "database/presence_lock.h"
 #include "database/raw_sqlite.h"
 #include "database/salvage.h"
+#include "database/schema.h"
 
 namespace vlx::db {
 
@@ -114,8 +116,142 @@ std::vector<std::string> CheckLines(RawConn& c, const std::string& pragma) {
   return problems;
 }
 
+// Whether a value plainly passes the check the program gives a field of this type (see
+// CreateTableSql); false also where only SQLite's own evaluation can tell.
+bool PlainlyPasses(sqlite3_stmt* s, int col, const FieldDef& f, bool autoField) {
+  const int kind = sqlite3_column_type(s, col);
+  if (kind == SQLITE_NULL) return !autoField;
+  auto within = [&](std::int64_t low, std::int64_t high) {
+    if (kind != SQLITE_INTEGER) return false;
+    const std::int64_t v = sqlite3_column_int64(s, col);
+    return v >= low && v <= high;
+  };
+  if (autoField) return within(-2147483648LL, 2147483647LL);
+  switch (f.type) {
+    case type::kBoolean: return within(-1, 0);
+    case type::kInteger: return within(-32768, 32767);
+    case type::kLong: return within(-2147483648LL, 2147483647LL);
+    case type::kCurrency: return kind == SQLITE_INTEGER;
+    case type::kDate: {
+      if (kind != SQLITE_TEXT) return false;
+      const auto* t = sqlite3_column_text(s, col);
+      if (sqlite3_column_bytes(s, col) < 10) return false;
+      for (int i = 0; i < 10; ++i)
+        if (i == 4 || i == 7 ? t[i] != '-' : t[i] < '0' || t[i] > '9') return false;
+      return true;
+    }
+    case type::kText: {
+      if (kind != SQLITE_TEXT) return false;
+      const auto* t = sqlite3_column_text(s, col);
+      const int bytes = sqlite3_column_bytes(s, col);
+      if (bytes <= f.size) return true;
+      // length() counts the letters before the first zero byte, a letter being a lead byte and
+      // the continuation bytes after it.
+      int letters = 0;
+      for (int i = 0; i < bytes && t[i] != 0;) {
+        const unsigned char lead = t[i++];
+        if (lead >= 0xc0)
+          while (i < bytes && (t[i] & 0xc0) == 0x80) ++i;
+        ++letters;
+      }
+      return letters <= f.size;
+    }
+    case type::kMemo: return true;
+    default: return false;
+  }
+}
+
+// Whether every value of the file passes its field's check, decided value by value without
+// SQLite evaluating each check's expression (most of the time of a whole integrity_check).
+// Only for tables whose definition is the program's own, so that their checks are known; false
+// for anything else with checks, for a value that does not plainly pass, and for damage met on
+// the way: SQLite's own check then decides.  Throws where the file cannot be read.
+bool ValuesPassTheirChecks(const std::string& path) {
+  // A connection of its own, read by this thread alone.
+  RawConn c(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+  c.Exec("PRAGMA cell_size_check = ON");
+  std::vector<std::pair<std::string, std::string>> tables;
+  {
+    RawStmt s(c, "SELECT name, coalesce(sql, '') FROM sqlite_master WHERE type = 'table'");
+    if (s.prepared() != SQLITE_OK) return false;
+    for (int rc; (rc = s.Step()) != SQLITE_DONE;) {
+      if (rc != SQLITE_ROW) return false;
+      tables.emplace_back(s.Text(0), s.Text(1));
+    }
+  }
+  for (const auto& [table, sql] : tables) {
+    if (UpperCase(sql).find("CHECK") == std::string::npos) continue;
+    std::vector<FieldDef> defs;
+    std::string autoField;
+    {
+      RawStmt info(c, "SELECT name, type, pk FROM pragma_table_info(?)");
+      if (info.prepared() != SQLITE_OK) return false;
+      info.BindText(1, table);
+      for (int rc; (rc = info.Step()) != SQLITE_DONE;) {
+        if (rc != SQLITE_ROW) return false;
+        const TypeAndSize t = ParseDeclaredType(info.Text(1));
+        if (t.type == 0) return false;
+        defs.push_back({info.Text(0), t.type, t.size});
+        if (info.Int(2) != 0) {
+          if (!autoField.empty()) return false;
+          autoField = info.Text(0);
+        }
+      }
+    }
+    if (defs.empty()) return false;
+    // The columns as the program writes them, whatever the table was called when it was made.
+    const std::string expected = CreateTableSql(table, defs, autoField);
+    const auto from = sql.find('('), fromExpected = expected.find('(');
+    if (from == std::string::npos || sql.compare(from, std::string::npos, expected, fromExpected) != 0)
+      return false;
+    // The fields that have a check (all but the memos), in the table's order.
+    std::vector<FieldDef> checked;
+    std::vector<bool> isAuto;
+    std::string columns;
+    for (const FieldDef& f : defs) {
+      if (f.type == type::kMemo) continue;
+      checked.push_back(f);
+      isAuto.push_back(EqualsNoCase(f.name, autoField));
+      columns += (columns.empty() ? "" : ", ") + Quote(f.name);
+    }
+    if (checked.empty()) continue;
+    RawStmt rows(c, "SELECT " + columns + " FROM " + Quote(table) + " NOT INDEXED");
+    if (rows.prepared() != SQLITE_OK) return false;
+    for (int rc; (rc = rows.Step()) != SQLITE_DONE;) {
+      if (rc != SQLITE_ROW) return false;
+      for (std::size_t i = 0; i < checked.size(); ++i)
+        if (!PlainlyPasses(rows.s(), int(i), checked[i], isAuto[i])) return false;
+    }
+  }
+  return true;
+}
+
+// PRAGMA integrity_check's lines.  Its evaluation of every field's check on every record took
+// four fifths of its time: the pages, b-trees and indexes are checked without them while a
+// second thread reads the values (ValuesPassTheirChecks), and only a file that does not plainly
+// pass both has the whole check made again, whose lines are the ones reported.
 std::vector<std::string> IntegrityProblems(RawConn& c, std::size_t max) {
-  return CheckLines(c, "PRAGMA integrity_check(" + std::to_string(max) + ")");
+  const std::string pragma = "PRAGMA integrity_check(" + std::to_string(max) + ")";
+  bool valuesPass = false;
+  std::thread values([&] {
+    try {
+      valuesPass = ValuesPassTheirChecks(c.path());
+    } catch (const std::exception&) {
+      // not decided here: the whole check decides
+    }
+  });
+  bool structureSound = false;
+  try {
+    c.Exec("PRAGMA ignore_check_constraints = ON");
+    structureSound = CheckLines(c, pragma).empty();
+    c.Exec("PRAGMA ignore_check_constraints = OFF");
+  } catch (...) {
+    values.join();
+    throw;
+  }
+  values.join();
+  if (structureSound && valuesPass) return {};
+  return CheckLines(c, pragma);
 }
 
 // Problems in the pages, b-trees and indexes of a backup: PRAGMA quick_check without the
@@ -230,7 +366,40 @@ bool SameFile(const std::string& a, const std::string& b) {
 // The backup about to be replaced is given a name of its own when it holds more records than the
 // new file (see AsideBackupPath).  A backup that cannot be measured is kept too: keeping costs
 // disk space, losing it costs records.
-void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, std::string& keptAside) {
+// The backup's records measured by SoundPagesRecords on a thread of its own while the new file
+// is written: the backup is read whole, which took as long as writing the copy.
+class BackupMeasure {
+ public:
+  explicit BackupMeasure(const std::string& path) : backup_(BackupPath(path)) {
+    if (!Exists(backup_) || SameFile(backup_, path)) return;
+    thread_ = std::thread([this] {
+      try {
+        records_ = SoundPagesRecords(backup_);
+      } catch (const std::exception&) {
+        records_.reset();  // measured again when needed
+      }
+    });
+  }
+  ~BackupMeasure() {
+    if (thread_.joinable()) thread_.join();
+  }
+  BackupMeasure(const BackupMeasure&) = delete;
+  BackupMeasure& operator=(const BackupMeasure&) = delete;
+  // The records of the sound backup, or nullopt (not sound, not measured).
+  std::optional<std::int64_t> Records() {
+    if (!thread_.joinable()) return SoundPagesRecords(backup_);
+    thread_.join();
+    return records_;
+  }
+
+ private:
+  std::string backup_;
+  std::optional<std::int64_t> records_;
+  std::thread thread_;
+};
+
+void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, std::string& keptAside,
+                            BackupMeasure* measured) {
   const std::string backup = BackupPath(path);
   if (!Exists(backup) || SameFile(backup, path)) return;
   bool keep = true;
@@ -239,7 +408,8 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
     // the records it holds are its count: when they are no more than the new file's, it goes
     // whether or not some value in it would fail the checks, and the full check (which reads
     // every value) is not needed to decide.
-    if (auto records = SoundPagesRecords(backup); records && *records <= newRecords) return;
+    auto records = measured ? measured->Records() : SoundPagesRecords(backup);
+    if (records && *records <= newRecords) return;
     std::optional<std::int64_t> held = DamagedRecords(backup);
     keep = held && *held > newRecords;
   } catch (const std::exception&) {
@@ -286,14 +456,14 @@ void KeepMoreCompleteBackup(const std::string& path, std::int64_t newRecords, st
 // is first given the backup's name as a second name (or copied, where the file system has no
 // links), so the database's own name never points at anything incomplete or nothing.
 std::string ReplaceWith(const std::string& path, const std::string& work, bool keepBackup,
-                        std::int64_t newRecords, std::string& keptAside) {
+                        std::int64_t newRecords, std::string& keptAside, BackupMeasure* measured = nullptr) {
   std::string folder = FolderOf(path);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) throw FileFailure("Cannot find", path, errno);
 
   std::string backup;
   if (keepBackup) {
-    KeepMoreCompleteBackup(path, newRecords, keptAside);
+    KeepMoreCompleteBackup(path, newRecords, keptAside, measured);
     std::string pending = folder + "/" + std::string(kBackupWorkName);
     RemoveIfThere(pending);
     if (::link(path.c_str(), pending.c_str()) != 0) {
@@ -459,6 +629,8 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
                       "The database '" + path + "' is in use by another program.");
       throw;
     }
+    std::optional<BackupMeasure> measured;
+    if (keepBackup) measured.emplace(path);
     std::map<std::string, std::int64_t> expected;
     {
       // Read-write: VACUUM INTO from a read-only connection takes twice the time.  Nothing is
@@ -472,7 +644,8 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
     }
     PrepareCopy(path, work);
     CheckCopy(work, expected);
-    out.backup = ReplaceWith(path, work, keepBackup, TableRecords(expected), out.keptAside);
+    out.backup = ReplaceWith(path, work, keepBackup, TableRecords(expected), out.keptAside,
+                             measured ? &*measured : nullptr);
     guard.Exec("ROLLBACK");
   } catch (...) {
     ::unlink(work.c_str());

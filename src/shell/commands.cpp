@@ -1,7 +1,10 @@
 // The main window's commands on the data: editors, pickers, deletes; and the window hooks of
 // the shared cursors.
 #include <QListWidget>
+#include <QSignalBlocker>
 #include <QStringList>
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "common/collation.h"
@@ -80,27 +83,66 @@ class WindowHooks : public app::ShellWindows {
 
 WindowHooks gHooks;
 
-// The names and numbers of a cursor's records in the order of names, by one ordered SELECT
-// over the cursor's own table and condition (the cursor itself does not move).  A walk of the
-// cursor read every field of every record; one item added at a time made the list re-layout
-// for each.
+// The names and numbers of a cursor's records in the order of names, read in one pass over the
+// cursor's own table and condition (the cursor itself does not move).  A walk of the cursor read
+// every field of every record; one item added at a time made the list re-layout for each.
+// The order is the cursors' own (ORDER BY name COLLATE the program's order, rowid), sorted here
+// by each name's collation key computed once: SQLite's sort called the collation at each of its
+// n log n comparisons.
 void Fill(QListWidget* list, const std::unique_ptr<db::Recordset>& rs, const char* nameField,
           const char* numberField, const std::string& where, const db::Params& params) {
   list->clear();
   if (!rs || !app::dbMain) return;
-  // The cursors' order of names (the program's collation), equal names in the order stored.
   db::Statement s(app::dbMain->Conn(), std::string("SELECT ") + nameField + ", " + numberField + " FROM " +
-                                           rs->Table() + where + " ORDER BY " + nameField +
-                                           " COLLATE " + kNameCollation + ", rowid");
+                                           rs->Table() + where + " ORDER BY rowid");
   for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
-  QStringList names;
-  std::vector<qlonglong> numbers;
+  // SQLite's order of values of different kinds: null, numbers by value, texts by the
+  // collation, blobs by their bytes.  The keys and the texts side by side in two strings.
+  struct Entry {
+    int kind;
+    std::uint32_t key, keySize, text, textSize;
+    qlonglong number;
+    long double value;
+  };
+  std::vector<Entry> entries;
+  std::string keys, utf8;
+  db::Raw name;
   while (s.Step()) {
-    names << QString::fromStdString(s.ColumnText(0));
-    numbers.push_back(qlonglong(s.ColumnInt(1)));
+    s.ReadColumn(0, name);
+    Entry e{0, std::uint32_t(keys.size()), 0, 0, 0, qlonglong(s.ColumnInt(1)), 0};
+    switch (name.kind) {
+      case db::Raw::Null: break;
+      case db::Raw::Int: e.kind = 1; e.value = static_cast<long double>(name.i); break;
+      case db::Raw::Real: e.kind = 1; e.value = name.d; break;
+      case db::Raw::Text: e.kind = 2; AppendNameSortKey(name.s, keys); break;
+      case db::Raw::Blob: e.kind = 3; keys += name.s; break;
+    }
+    e.keySize = std::uint32_t(keys.size() - e.key);
+    e.text = std::uint32_t(utf8.size());
+    if (e.kind == 1)
+      utf8 += s.ColumnText(0);
+    else if (e.kind != 0)
+      utf8 += name.s;
+    e.textSize = std::uint32_t(utf8.size() - e.text);
+    entries.push_back(e);
   }
+  // In record order already: equal names stay in it.
+  const std::string_view allKeys = keys;
+  std::stable_sort(entries.begin(), entries.end(), [allKeys](const Entry& a, const Entry& b) {
+    if (a.kind != b.kind) return a.kind < b.kind;
+    if (a.kind == 1) return a.value < b.value;
+    return allKeys.substr(a.key, a.keySize) < allKeys.substr(b.key, b.keySize);
+  });
+  QStringList names;
+  names.reserve(qsizetype(entries.size()));
+  for (const Entry& e : entries) names << QString::fromUtf8(utf8.data() + e.text, qsizetype(e.textSize));
   list->addItems(names);
-  for (int i = 0; i < list->count(); ++i) list->item(i)->setData(Qt::UserRole, numbers[std::size_t(i)]);
+  {
+    // The numbers are no part of what is shown: the list is not told of them one by one.
+    const QSignalBlocker quiet(list->model());
+    for (int i = 0; i < list->count(); ++i)
+      list->item(i)->setData(Qt::UserRole, entries[std::size_t(i)].number);
+  }
   // SQLite holds no read locks between statements: nothing to release.
 }
 }  // namespace

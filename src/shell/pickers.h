@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QListWidget;
+class QStyledItemDelegate;
 class QPushButton;
 
 namespace vlx::shell {
@@ -24,7 +25,12 @@ class Picker : public QDialog {
  protected:
   explicit Picker(QWidget* owner, const QString& caption);
   virtual void cmdSelect_Click() = 0;
+  // After the list is filled: how its rows are laid out.
+  void MeasureRows();
   void cmdCancel_Click();
+
+ private:
+  QStyledItemDelegate* rows_;
 };
 
 class SelectCompany : public Picker {

@@ -68,5 +68,21 @@ TEST(NameCompare, CaseIsIgnoredAccentsComeAfterLetters) {
   }
 }
 
+// Sorting by keys gives the comparison's order: every pair of names, accents, case, French
+// accent order from the end of the word, prefixes, spaces, ill-formed bytes and names in
+// other scripts among them.
+TEST(NameCompare, SortKeysOrderAsTheComparisonDoes) {
+  const std::vector<std::string> names = {
+      "", "a", "A", "ab", "a b", "a-b", "côte", "coté", "cote", "côté", "Côté", "école", "Ecole",
+      "École Ste-Marie", "Zeta", "zeta", "o'Neil", "O'Neil", "Émile 12", "Émile 2", "chen",
+      "\xe9", "a\xff", "a\xc3", std::string("a\0b", 3), "Ωmega", "张伟", "e\xcc\x81", "é", "Œuvre",
+      "oeuvre", "ß", "ss", "1", "10", "2"};
+  for (const auto& a : names)
+    for (const auto& b : names) {
+      const int byCompare = CompareNames(a, b), byKey = NameSortKey(a).compare(NameSortKey(b));
+      EXPECT_EQ((byCompare > 0) - (byCompare < 0), (byKey > 0) - (byKey < 0)) << a << " / " << b;
+    }
+}
+
 }  // namespace
 }  // namespace vlx::db

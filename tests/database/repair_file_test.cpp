@@ -168,6 +168,56 @@ TEST_F(RepairTest, ASoundFileIsLeftAsItIs) {
   EXPECT_FALSE(FileExists(BackupPath(DbPath())));
 }
 
+// The check of a file whose pages are sound reports exactly what SQLite's whole integrity check
+// reports about values its fields' checks refuse: at the edges of each kind of check, in a table
+// the program made and in one changed outside it.
+TEST_F(RepairTest, TheCheckFindsEveryValueTheFieldsRefuseAndNoOther) {
+  const std::string letters40 = [] {
+    std::string s;
+    for (int i = 0; i < 40; ++i) s += "\xc3\xa9";
+    return s;
+  }();
+  struct Case {
+    const char* name;
+    std::string sql;
+    bool refused;
+  } cases[] = {
+      {"forty accented letters", "UPDATE Company SET Name1 = '" + letters40 + "'", false},
+      {"forty-one accented letters", "UPDATE Company SET Name1 = '" + letters40 + "e'", true},
+      {"letters after a zero byte",
+       "UPDATE Company SET Name1 = CAST(X'4100" + std::string(90, '4') + "' AS TEXT)", false},
+      {"bytes in a text field", "UPDATE Company SET Name1 = X'4142'", false},
+      {"a date", "UPDATE Vehicle SET DateAvailable = '2001-02-03 10:00:00'", false},
+      {"not a date", "UPDATE Vehicle SET DateAvailable = '2001-2-03'", true},
+      {"a date as a number", "UPDATE Vehicle SET DateAvailable = 20010203", true},
+      {"a short number at its limit", "UPDATE Vehicle SET DaysAvailableCur = -32768", false},
+      {"a short number past it", "UPDATE Vehicle SET DaysAvailableCur = 32768", true},
+      {"a fraction in an amount", "UPDATE Vehicle SET Cost = 1.5", true},
+      {"yes as 5", "UPDATE Vehicle SET Leased = 5", true},
+      {"yes as -1.0", "UPDATE Vehicle SET Leased = -1.0", false},
+      {"a linking number past 32 bits", "UPDATE Vehicle SET EmployeeNumber = 2147483648 WHERE VehicleNumber = 1", true},
+      {"none anywhere", "UPDATE Vehicle SET Cost = NULL, DateAvailable = NULL, Leased = NULL", false},
+      {"a table changed outside", "ALTER TABLE Vehicle ADD COLUMN Extra INTEGER CHECK (Extra < 5); "
+                                  "UPDATE Vehicle SET Extra = 7 WHERE VehicleNumber = 2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(DbPath().c_str());
+    Populate(1, 4, 2);
+    std::vector<std::string> expected;
+    {
+      RawDb db(DbPath());
+      db.Exec("PRAGMA ignore_check_constraints = ON");
+      db.Exec(c.sql);
+      db.Exec("PRAGMA ignore_check_constraints = OFF");
+      for (const auto& row : db.Rows("PRAGMA integrity_check(20)"))
+        if (row[0] != "ok") expected.push_back(row[0]);
+    }
+    EXPECT_EQ(!expected.empty(), c.refused);
+    EXPECT_EQ(CheckFile(DbPath()), expected);
+  }
+}
+
 TEST_F(RepairTest, CompactionKeepsEveryRecordNumberTheBackupAndThePermissions) {
   Populate(2, 40, 3);
   {

@@ -1,7 +1,9 @@
 // The main window's commands on a real database file in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include "calc/per_km_rates.h"
 #include "common/functions.h"
 #include "app_state/app_state.h"
+#include "database/engine.h"
 #include "database/snapshot.h"
 #include "shell/data.h"
 #include "shell/main_scrn.h"
@@ -272,6 +275,91 @@ TEST_F(DataFixture, PickersListEqualNamesInTheOrderStoredEachWithItsNumber) {
   employees.cmdSelect->click();
   EXPECT_EQ(CLngX(app::rsEmployee->Field("EmployeeNumber")), 3);
   EXPECT_EQ(main.lblEmployee->text(), "AMY");
+}
+
+// The picker sorts the names itself: the same order as the cursors' ORDER BY for names of every
+// kind a file may hold (none, bytes that are no text, accents, case, equal names), each row
+// with its own text and number.
+TEST_F(DataFixture, PickersOrderNamesOfEveryKindAsTheCursorsDo) {
+  Build({{"A", {"zed", "Émile", "emile", "", "Zed", "eve", "Ève", "10", "9", "o'Neil"}}});
+  app::dbMain->Execute("INSERT INTO Employee (CompanyNumber, Name) VALUES (1, NULL)");
+  app::dbMain->Execute("INSERT INTO Employee (CompanyNumber, Name) VALUES (1, X'41FF42')");
+  app::dbMain->Execute("INSERT INTO Employee (CompanyNumber, Name) VALUES (1, X'4142')");
+  app::dbMain->Execute("INSERT INTO Employee (CompanyNumber, Name) VALUES (1, 'zed')");
+  app::OpenEmployeeRecordset();
+  std::vector<std::pair<std::string, long long>> expected;
+  db::Statement s(app::dbMain->Conn(), "SELECT Name, EmployeeNumber FROM Employee WHERE CompanyNumber = 1 "
+                                       "ORDER BY Name COLLATE VLX_NAMES, rowid");
+  while (s.Step()) expected.emplace_back(QString::fromStdString(s.ColumnText(0)).toStdString(), s.ColumnInt(1));
+  ASSERT_EQ(expected.size(), 14u);
+  ScriptedPrompter p;
+  SelectEmployee employees(&main);
+  EXPECT_EQ(Entries(employees.lstNames), expected);
+}
+
+// Rows measured once lay the list out as measuring each row does: the same rectangles and the
+// same horizontal scroll for a name wider than the list, names in other scripts among them;
+// a list with an empty name has each row measured.
+TEST_F(DataFixture, PickerRowsLieAsWhenEachRowIsMeasured) {
+  const std::string wide(40, 'W');
+  Build({{"Benoît", {"Amy", std::string(30, 'M'), "Zoé"}},
+         {wide, {"Ann"}},
+         {"Ça va", {"\xe5\xbc\xa0\xe4\xbc\x9f", "Li", "\xce\xa9mega"}},
+         {"Vide", {"Al", ""}}});
+  ScriptedPrompter p;
+  auto layouts = [](QListWidget* list) {
+    std::vector<QRect> rows;
+    for (int i = 0; i < list->count(); ++i) rows.push_back(list->visualRect(list->model()->index(i, 0)));
+    return std::make_pair(rows, list->horizontalScrollBar()->maximum());
+  };
+  auto eachRowMeasured = [&](QListWidget* list) {
+    const bool uniform = list->uniformItemSizes();
+    list->setUniformItemSizes(false);
+    list->doItemsLayout();
+    const auto measured = layouts(list);
+    list->setUniformItemSizes(uniform);
+    list->doItemsLayout();
+    return measured;
+  };
+  SelectCompany companies(&main);
+  companies.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(companies.lstNames->uniformItemSizes());
+  const auto fast = layouts(companies.lstNames);
+  EXPECT_GT(fast.second, 0) << "the widest name scrolls";
+  EXPECT_EQ(fast, eachRowMeasured(companies.lstNames));
+  companies.hide();
+
+  Choose("Benoît");
+  SelectEmployee employees(&main);
+  employees.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(employees.lstNames->uniformItemSizes());
+  const auto narrow = layouts(employees.lstNames);
+  EXPECT_EQ(narrow, eachRowMeasured(employees.lstNames));
+  // A larger font makes the 30 letters wider than the list.
+  QFont large = employees.lstNames->font();
+  large.setPointSize(large.pointSize() * 2);
+  employees.lstNames->setFont(large);
+  QApplication::processEvents();
+  EXPECT_TRUE(employees.lstNames->uniformItemSizes());
+  const auto larger = layouts(employees.lstNames);
+  EXPECT_GT(larger.second, 0);
+  EXPECT_EQ(larger, eachRowMeasured(employees.lstNames));
+  employees.hide();
+
+  for (const char* company : {"Ça va", "Vide"}) {
+    Choose(company);
+    SelectEmployee others(&main);
+    others.show();
+    QApplication::processEvents();
+    const auto measured = layouts(others.lstNames);
+    EXPECT_EQ(measured, eachRowMeasured(others.lstNames)) << company;
+    others.hide();
+  }
+  Choose("Vide");
+  SelectEmployee withEmpty(&main);
+  EXPECT_FALSE(withEmpty.lstNames->uniformItemSizes());
 }
 
 TEST_F(DataFixture, CancellingASavePromptWhileAPickerOpensClosesIt) {
