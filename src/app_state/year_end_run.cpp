@@ -4,6 +4,7 @@
 
 #include "calc/tax_year_rules.h"
 #include "calc/per_km_rates.h"
+#include "calc/standby_charge.h"
 #include "calc/tax_years.h"
 #include "common/failure.h"
 
@@ -30,7 +31,7 @@ db::YearEndOutcome BeginNextTaxYear(const std::string& path) {
   const calc::TaxYearTable table = Load(file);
   std::vector<int> offered;
   for (const calc::TaxYearRules& r : table.offered) offered.push_back(r.year);
-  db::YearEndOutcome done = db::BeginNextTaxYear(path, offered, file);
+  db::YearEndOutcome done = db::BeginNextTaxYear(path, offered, file, calc::DaysAvailIn);
   calc::SetYears(calc::YearsFor(table, done.toYear));
   calc::RatesForYearsInForce();
   return done;

@@ -75,7 +75,8 @@ std::map<std::string, Command, std::less<>> BuiltIn() {
        "",
        "Ends the database's current taxation year: every planning-year value (days, kilometres,\n"
        "reimbursements, actual costs, amounts included, pay periods to date, average cost) becomes the\n"
-       "current year's, the planning values start at 0, and the database moves to the next year, which\n"
+       "current year's, the planning values start at 0 (but the days each vehicle is available, counted\n"
+       "from its dates), and the database moves to the next year, which\n"
        "TAXYEARS.INI must offer.  No one else may have the database open.  The file as it was is kept\n"
        "beside it first (Vlx1999-year2025.bak for 2025); the change is made whole or not at all.  What\n"
        "was done goes to standard output.\n"

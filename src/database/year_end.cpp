@@ -16,6 +16,7 @@
 #include "database/file_check.h"
 #include "database/output_file.h"
 #include "database/tax_year_store.h"
+#include "database/values.h"
 
 namespace vlx::db {
 
@@ -120,7 +121,7 @@ std::vector<std::string> YearEndBackupPaths(const std::string& databasePath) {
 }
 
 YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>& offered,
-                                const std::string& yearsFile) {
+                                const std::string& yearsFile, const PlanningDays& planningDays) {
   std::unique_ptr<Database> db;
   try {
     db = Database::Open(path, Database::Access::Exclusive);
@@ -176,6 +177,23 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
       if (EqualsNoCase(t.table, "Company")) out.companies = n;
       else if (EqualsNoCase(t.table, "Employee")) out.employees = n;
       else out.vehicles = n;
+    }
+    if (planningDays) {
+      // The car stays available after the year's end: its next year is counted from its dates.
+      Statement dates(db->Conn(), "SELECT rowid, DateAvailable, DateReturned FROM Vehicle");
+      Statement set(db->Conn(), "UPDATE Vehicle SET DaysAvailablePlan = ?1 WHERE rowid = ?2");
+      Raw available, returned;
+      while (dates.Step()) {
+        dates.ReadColumn(1, available);
+        dates.ReadColumn(2, returned);
+        const std::int16_t days =
+            planningDays(out.toYear + 1, Decode(available, type::kDate), Decode(returned, type::kDate));
+        if (days == 0) continue;
+        set.Bind(1, Raw::MakeInt(days));
+        set.Bind(2, Raw::MakeInt(dates.ColumnInt(0)));
+        set.Step();
+        set.Reset();
+      }
     }
     WriteCurrentTaxYear(*db, out.toYear);
     db->CommitTrans();

@@ -1,11 +1,16 @@
 #pragma once
 // The end of a taxation year: the planning year becomes the current one.  Every planning-year
 // value (days, kilometres, reimbursements, actual costs, amounts included, pay periods to date,
-// the average cost) becomes the current year's, the planning values start again at 0, and the
+// the average cost) becomes the current year's, the planning values start again at 0 (but the
+// days a vehicle is available, which follow from its dates), and the
 // file moves from its year Y to Y + 1.  Done with nobody else in the file, after a backup copy,
 // in one transaction: a run stopped at any moment leaves the file at Y or at Y + 1.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "common/field_value.h"
 
 namespace vlx::db {
 
@@ -27,8 +32,13 @@ std::vector<std::string> YearEndBackupPaths(const std::string& databasePath);
 // yearly rules offers; `yearsFile` names that table in messages.  Refused, with the file as it
 // was, by a Failure: 3196 while another program has the file open, 5 when Y + 1 is not offered,
 // the system's failure when the backup cannot be written (a full disk: 61), or the engine's.
+// `planningDays`, when given, gives each vehicle its days available in the new planning year
+// (Y + 2) from its availability and return dates, as a new vehicle gets them; without it they
+// start at 0 with the other planning values.
+using PlanningDays =
+    std::function<std::int16_t(int year, const FieldValue& available, const FieldValue& returned)>;
 YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>& offered,
-                                const std::string& yearsFile);
+                                const std::string& yearsFile, const PlanningDays& planningDays = {});
 
 // Why `year` cannot begin: `yearsFile` does not offer it; the file stays kept for year - 1.
 std::string NotOfferedText(int year, const std::string& yearsFile);

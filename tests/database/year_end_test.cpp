@@ -14,6 +14,7 @@
 #include "database/output_file.h"
 #include "database/tax_year_store.h"
 #include "database/year_end.h"
+#include "calc/standby_charge.h"
 #include "repair_fixture.h"
 
 namespace vlx::db::test {
@@ -145,6 +146,37 @@ TEST_F(YearEndTest, EveryPlanningValueBecomesTheCurrentOneAndNothingElseChanges)
             "The taxation year 2000 has begun: the planning figures of 3 companies, 6 employees and "
             "10 vehicles are now the current year's, and the planning year 2001 starts empty.\n\n"
             "The database as it was at the end of 1999 is kept in " + dir.File("Vlx1999-year1999.bak") + ".");
+}
+
+// The cars stay available after the year's end: with the calendar given, each vehicle's days in
+// the new planning year follow from its dates, as a new vehicle's do; every other value as above.
+TEST_F(YearEndTest, TheNewPlanningYearsDaysFollowEachVehiclesDates) {
+  MakeYearData(1, 1, 6);  // the fixture deletes the last two
+  SetYear(2026);
+  {
+    RawDb raw(DbPath());
+    raw.Exec("UPDATE Vehicle SET DateAvailable = NULL, DateReturned = NULL");
+    raw.Exec("UPDATE Vehicle SET DateAvailable = '2020-03-01' WHERE VehicleNumber = 1");
+    raw.Exec("UPDATE Vehicle SET DateReturned = '2027-06-30' WHERE VehicleNumber = 2");
+    raw.Exec("UPDATE Vehicle SET DateAvailable = '2028-02-01' WHERE VehicleNumber = 3");
+    raw.Exec("UPDATE Vehicle SET DateAvailable = '2029-01-01' WHERE VehicleNumber = 4");
+  }
+  const Contents before = ReadContents(DbPath());
+  std::vector<int> asked;
+  auto calendarOf2028 = [&](int year, const FieldValue& available, const FieldValue& returned) {
+    asked.push_back(year);
+    return calc::DaysAvailIn(year, available, returned);
+  };
+  BeginNextTaxYear(DbPath(), {2027}, "/prog/TAXYEARS.INI", calendarOf2028);
+  EXPECT_EQ(YearOf(DbPath()), 2027);
+  EXPECT_EQ(asked, std::vector<int>(4, 2028));
+
+  Contents expected = Rolled(DbPath(), before);
+  const std::size_t days = std::size_t(ColumnIndex(DbPath(), "Vehicle", "DaysAvailablePlan"));
+  // 2028 is a leap year; a car returned in 2027 or first available in 2029 has none of it.
+  const std::map<std::int64_t, std::string> daysIn2028{{1, "366"}, {2, "0"}, {3, "335"}, {4, "0"}};
+  for (auto& [id, row] : expected["Vehicle"]) row[days] = daysIn2028.at(id);
+  EXPECT_EQ(WithoutYear(ReadContents(DbPath())), expected);
 }
 
 TEST_F(YearEndTest, ASecondRunMovesOnOnlyWhenTheYearAfterIsOffered) {

@@ -96,8 +96,9 @@ TEST_F(YearEndMenuTest, YesMovesTheDatabaseToTheNextYearAndOpensItAgainOnTheSame
   EXPECT_EQ(calc::PlanningYear(), 2001);
   EXPECT_EQ(CStrX(app::rsCompany->Field("Name1")), "Beta");
   EXPECT_EQ(main.lblEmployee->text(), "Bob");
+  // The car's days in 2001 follow from its dates, as a new vehicle's would.
   EXPECT_EQ(One("SELECT TotalKmCur || ' ' || TotalKmPlan || ' ' || DaysAvailableCur || ' ' || DaysAvailablePlan "
-                "AS V FROM Vehicle"), "42000 0 366 0");
+                "AS V FROM Vehicle"), "42000 0 366 365");
   EXPECT_EQ(One("SELECT TBIncludedCur || ' ' || TBIncludedPlan AS V FROM Employee"), "560000 0");
   EXPECT_EQ(test::ReadBytes(Backup(1999)), before);
   EXPECT_TRUE(main.isEnabled());
