@@ -108,6 +108,8 @@ std::vector<FieldDef> LoadedDefinitions() {
   return v;
 }
 
+// Repair's value check (PlainlyPasses in file_repair.cpp) decides these checks without SQLite:
+// a check changed here must be changed there; its test compares both with SQLite's own verdict.
 std::string CreateTableSql(std::string_view name, const std::vector<FieldDef>& defs,
                            std::string_view autoField) {
   std::string sql = "CREATE TABLE " + Quote(name) + " (";
