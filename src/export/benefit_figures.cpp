@@ -1,6 +1,7 @@
 #include "export/benefit_figures.h"
 
 #include "calc/employee_totals.h"
+#include "calc/records.h"
 #include "common/functions.h"
 #include "common/text.h"
 
@@ -61,15 +62,22 @@ EmployeeOut Compute(const EmployeeData& e, const MapRow& company) {
   o.useOptionalCalc = CIntX(emp.Field("UseOptionalCalc")) != 0;
   o.multipleVehicle = CIntX(emp.Field("MultipleVehicle")) != 0;
   Money vehicleSum[2];
+  // Each record is read once for every figure worked out from it.
+  const calc::EmployeeRecord employee = calc::DecodeEmployee(emp);
+  const calc::CompanyRecord companyRecord = calc::DecodeCompany(company);
+  std::vector<calc::VehicleRecord> records;
+  records.reserve(e.vehicles.size());
+  for (const MapRow& v : e.vehicles) records.push_back(calc::DecodeVehicle(v));
   o.vehicles.reserve(e.vehicles.size());
-  for (const MapRow& v : e.vehicles) {
+  for (std::size_t i = 0; i < e.vehicles.size(); ++i) {
+    const MapRow& v = e.vehicles[i];
     VehicleOut& vo = o.vehicles.emplace_back();
     vo.number = CLngX(v.Field("VehicleNumber"));
     vo.description = CStrX(v.Field("Description"));
     ReportRow row(v, emp);
     for (int y = 0; y < 2; ++y) {
       const bool cur = y == 0;
-      vo.tb[y] = calc::CalcTB(v, emp, company, cur);
+      vo.tb[y] = calc::CalcTB(records[i], employee, companyRecord, cur);
       vehicleSum[y] += vo.tb[y];
       // The reports print a vehicle's year only when its days in that year are above 0;
       // another year's worksheet would show figures that no report or total counts.
@@ -77,10 +85,10 @@ EmployeeOut Compute(const EmployeeData& e, const MapRow& company) {
         vo.worksheet[y] = calc::CalcTBVars(row, company, true, cur);
     }
   }
-  auto rows = calc::RowPointers(e.vehicles);
-  o.combined = calc::IsCombined(rows);
+  o.combined = calc::IsCombined(std::span<const calc::VehicleRecord>(records));
   if (o.combined)
-    for (int y = 0; y < 2; ++y) o.combinedTB[y] = calc::CalcTBCombined(rows, emp, company, y == 0);
+    for (int y = 0; y < 2; ++y)
+      o.combinedTB[y] = calc::CalcTBCombined(records, employee, companyRecord, y == 0);
   // The benefits just worked out are the ones the totals add up: not worked out a second time.
   const bool totalCombined = o.combined && ShowsCombined(emp);
   const Money* totals = totalCombined ? o.combinedTB.data() : vehicleSum;
