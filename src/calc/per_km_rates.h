@@ -24,11 +24,8 @@ inline constexpr std::string_view kKmRateNextYearSmanKey = "KmRateNextYearSman";
 // another year's is "KmRate2025" ("KmRate2025Sman").
 std::string KmRateKey(int year, bool salesperson);
 
-// The reset command's question for 1999 and 2000; ResetRatesPrompt (calc/year_texts.h) asks it.
-inline constexpr std::string_view kResetRatesPrompt =
-    "Click Yes to reset the 1999 and 2000 per kilometre rates for operating cost benefit "
-    "calculation to their default values.  When prompted with the default rates, press Enter "
-    "to  leave as is, or enter a new value.";
+// The reset command's title; its question, which names the years, is ResetRatesPrompt
+// (calc/year_texts.h).
 inline constexpr std::string_view kResetRatesTitle = "Reset Default Per Km Rates?";
 
 // Sets the four rates to the values of the years in force; nothing is saved.

@@ -8,11 +8,6 @@
 
 namespace vlx::calc {
 
-SalesTax RemittedTax(bool bGST, const FieldValue& prov) {
-  if (!bGST) return SalesTax::QST;
-  return IsHSTProv(prov) ? SalesTax::HST : SalesTax::GST;
-}
-
 TaxRemittance& TaxRemittance::operator+=(const TaxRemittance& o) {
   standbyCharge += o.standbyCharge;
   operatingCost += o.operatingCost;
@@ -30,9 +25,10 @@ RemittanceFactors RemittedFactors(const TaxYearRules& rules, bool bGST, const Fi
   return rules.gst;
 }
 
-namespace {
-
-TaxRemittance Remittable(Money standbyCharge, Money operatingCost, float inCharge, double inOpCost) {
+TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, const RemittanceFactors& f) {
+  // The standby charge's factor in single precision, as the published tables were applied.
+  const float inCharge = f.inStandbyCharge.ToFloat();
+  const double inOpCost = f.inOperatingCost.ToDouble();
   TaxRemittance r;
   r.standbyCharge = standbyCharge;
   r.operatingCost = operatingCost;
@@ -40,18 +36,6 @@ TaxRemittance Remittable(Money standbyCharge, Money operatingCost, float inCharg
   r.taxInOperatingCost = detail::WholeDollars(operatingCost.ToDouble() * inOpCost);
   r.totalTax = r.taxInStandbyCharge + r.taxInOperatingCost;
   return r;
-}
-
-}  // namespace
-
-TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, const RemittanceFactors& f) {
-  return Remittable(standbyCharge, operatingCost, f.inStandbyCharge.ToFloat(), f.inOperatingCost.ToDouble());
-}
-
-TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, SalesTax tax) {
-  if (tax == SalesTax::HST) return Remittable(standbyCharge, operatingCost, kHSTInStandbyCharge, kHSTInOperatingCost);
-  if (tax == SalesTax::QST) return Remittable(standbyCharge, operatingCost, kQSTInStandbyCharge, kQSTInOperatingCost);
-  return Remittable(standbyCharge, operatingCost, kGSTInStandbyCharge, kGSTInOperatingCost);
 }
 
 void EmployeeRemittance::AddRow(const FieldSource& row, const FieldSource& company) {

@@ -10,23 +10,6 @@
 
 namespace vlx::calc {
 
-// The first years' tax contained in a standby charge, as a fraction of the charge: 14/114, 6/106
-// and 6/86, applied in single precision as the published tables give them.  Every year's
-// factors come from its rules (RemittedFactors); these are 1999's and 2000's.
-inline constexpr float kHSTInStandbyCharge = 0.12280702f;
-inline constexpr float kGSTInStandbyCharge = 0.056603774f;
-inline constexpr float kQSTInStandbyCharge = 0.069767445f;
-// The tax contained in an operating cost benefit, applied in double precision.
-inline constexpr double kHSTInOperatingCost = 0.11;
-inline constexpr double kGSTInOperatingCost = 0.05;
-inline constexpr double kQSTInOperatingCost = 0.057;
-
-enum class SalesTax { GST, HST, QST };
-
-// The tax a report variant remits for an employee of the province: the QST variant (bGST
-// false) always QST; the GST/HST variant HST in a harmonized province, else GST.
-SalesTax RemittedTax(bool bGST, const FieldValue& prov);
-
 struct TaxRemittance {
   Money standbyCharge;  // before reimbursements
   Money operatingCost;  // before reimbursements
@@ -47,8 +30,6 @@ RemittanceFactors RemittedFactors(const TaxYearRules& rules, bool bGST, const Fi
 // dollar): the standby charge's factor in single precision, the operating cost's in double.
 // Overflow when an amount leaves the money range.
 TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, const RemittanceFactors& factors);
-// The same with the first years' factors of the tax.
-TaxRemittance RemittableTax(Money standbyCharge, Money operatingCost, SalesTax tax);
 
 // Gathers the report rows of one employee: the standby charges and operating costs of the
 // worksheets, and the province of the last row, which decides the tax.

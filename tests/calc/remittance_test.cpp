@@ -3,6 +3,7 @@
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
 #include "calc/remittance.h"
+#include "calc/tax_years.h"
 #include "calc/worksheet.h"
 #include "rows.h"
 #include "support/scripted.h"
@@ -14,12 +15,18 @@ using test::Company;
 using test::M;
 using test::Vehicle;
 
+// The first years' three taxes: GST, the HST of the harmonized provinces (all alike then), QST.
+enum class SalesTax { GST, HST, QST };
 const char* Name(SalesTax t) { return t == SalesTax::GST ? "GST" : t == SalesTax::HST ? "HST" : "QST"; }
+RemittanceFactors FactorsOf(SalesTax t) {
+  const TaxYearRules& r = BuiltInYears().current;
+  return t == SalesTax::GST ? r.gst : t == SalesTax::HST ? r.hst.at("NB") : r.qst;
+}
 
 TEST(Remittance, FractionsAreTheNearestSinglesOfTheTaxRates) {
-  EXPECT_EQ(kHSTInStandbyCharge, static_cast<float>(14.0 / 114.0));
-  EXPECT_EQ(kGSTInStandbyCharge, static_cast<float>(6.0 / 106.0));
-  EXPECT_EQ(kQSTInStandbyCharge, static_cast<float>(6.0 / 86.0));
+  EXPECT_EQ(FactorsOf(SalesTax::HST).inStandbyCharge.ToFloat(), static_cast<float>(14.0 / 114.0));
+  EXPECT_EQ(FactorsOf(SalesTax::GST).inStandbyCharge.ToFloat(), static_cast<float>(6.0 / 106.0));
+  EXPECT_EQ(FactorsOf(SalesTax::QST).inStandbyCharge.ToFloat(), static_cast<float>(6.0 / 86.0));
 }
 
 struct TaxCase {
@@ -35,7 +42,7 @@ class RemittableTaxTable : public ::testing::TestWithParam<TaxCase> {};
 
 TEST_P(RemittableTaxTable, RoundsEachTaxToTheDollar) {
   const TaxCase& c = GetParam();
-  const TaxRemittance r = RemittableTax(M(c.standbyCharge), M(c.operatingCost), c.tax);
+  const TaxRemittance r = RemittableTax(M(c.standbyCharge), M(c.operatingCost), FactorsOf(c.tax));
   EXPECT_EQ(r.standbyCharge, M(c.standbyCharge)) << Name(c.tax);
   EXPECT_EQ(r.operatingCost, M(c.operatingCost));
   EXPECT_EQ(r.taxInStandbyCharge, M(c.inCharge));
@@ -75,12 +82,13 @@ class RemittanceWithProvinces : public ::testing::Test {
 };
 
 TEST_F(RemittanceWithProvinces, TheVariantAndTheProvinceChooseTheTax) {
-  EXPECT_EQ(RemittedTax(true, "ON"), SalesTax::GST);
-  EXPECT_EQ(RemittedTax(true, "QC"), SalesTax::GST);
-  EXPECT_EQ(RemittedTax(true, "NB"), SalesTax::HST);
-  EXPECT_EQ(RemittedTax(true, "ns"), SalesTax::HST);
-  EXPECT_EQ(RemittedTax(false, "QC"), SalesTax::QST);
-  EXPECT_EQ(RemittedTax(false, "NB"), SalesTax::QST);  // the QST variant always takes QST
+  const TaxYearRules& y1999 = BuiltInYears().current;
+  EXPECT_EQ(RemittedFactors(y1999, true, "ON"), FactorsOf(SalesTax::GST));
+  EXPECT_EQ(RemittedFactors(y1999, true, "QC"), FactorsOf(SalesTax::GST));
+  EXPECT_EQ(RemittedFactors(y1999, true, "NB"), FactorsOf(SalesTax::HST));
+  EXPECT_EQ(RemittedFactors(y1999, true, "ns"), FactorsOf(SalesTax::HST));
+  EXPECT_EQ(RemittedFactors(y1999, false, "QC"), FactorsOf(SalesTax::QST));
+  EXPECT_EQ(RemittedFactors(y1999, false, "NB"), FactorsOf(SalesTax::QST));  // the QST variant always takes QST
 }
 
 MapRow Row(const Vehicle& v, const char* prov) {
@@ -109,12 +117,12 @@ TEST_F(RemittanceWithProvinces, AnEmployeeSumsItsRowsAndTakesTheProvinceOfTheLas
   e.AddRow(rowB, company);
   EXPECT_FALSE(e.Empty());
   const TaxRemittance got = e.Take();
-  EXPECT_EQ(got, RemittableTax(M(13080), ta.curOpCost + tb.curOpCost, SalesTax::HST));
+  EXPECT_EQ(got, RemittableTax(M(13080), ta.curOpCost + tb.curOpCost, FactorsOf(SalesTax::HST)));
   EXPECT_TRUE(e.Empty());
 
   // Gathering starts again: the next employee alone, in Ontario.
   e.AddRow(rowA, company);
-  EXPECT_EQ(e.Take(), RemittableTax(M(8280), ta.curOpCost, SalesTax::GST));
+  EXPECT_EQ(e.Take(), RemittableTax(M(8280), ta.curOpCost, FactorsOf(SalesTax::GST)));
 }
 
 TEST_F(RemittanceWithProvinces, TheTaxIsOnTheAmountsBeforeAPartialReimbursement) {
@@ -143,12 +151,12 @@ TEST(Remittance, CompanyTotalsAreSumsOfTheRoundedAmounts) {
   // Two employees with operating costs of 1,010: 50.5 each rounds to 50; the tax on the
   // company's 2,020 would be 101.
   TaxRemittance total;
-  total += RemittableTax(M(0), M(1010), SalesTax::GST);
-  total += RemittableTax(M(0), M(1010), SalesTax::GST);
+  total += RemittableTax(M(0), M(1010), FactorsOf(SalesTax::GST));
+  total += RemittableTax(M(0), M(1010), FactorsOf(SalesTax::GST));
   EXPECT_EQ(total.operatingCost, M(2020));
   EXPECT_EQ(total.taxInOperatingCost, M(100));
   EXPECT_EQ(total.totalTax, M(100));
-  EXPECT_EQ(RemittableTax(M(0), M(2020), SalesTax::GST).taxInOperatingCost, M(101));
+  EXPECT_EQ(RemittableTax(M(0), M(2020), FactorsOf(SalesTax::GST)).taxInOperatingCost, M(101));
 }
 
 }  // namespace

@@ -113,6 +113,12 @@ TEST_F(TodaysYears, DaysInTheYearAreThoseAWholeYearsAvailabilityCounts) {
   EXPECT_EQ(Year(2000).daysInYear, DaysAvailPlan(FieldValue(), FieldValue()));
 }
 
+// The single-precision fractions of the standby charge and the operating cost percentages the
+// remittance report always applied for these years.
+constexpr float kHSTInStandbyCharge = 0.12280702f, kGSTInStandbyCharge = 0.056603774f,
+                kQSTInStandbyCharge = 0.069767445f;
+constexpr double kHSTInOperatingCost = 0.11, kGSTInOperatingCost = 0.05, kQSTInOperatingCost = 0.057;
+
 TEST_F(TodaysYears, RemittanceFactorsAreTheConstantsTheReportApplies) {
   for (int y : {1999, 2000}) {
     const TaxYearRules& r = Year(y);
@@ -129,7 +135,7 @@ TEST_F(TodaysYears, RemittanceFactorsAreTheConstantsTheReportApplies) {
     // ones the report picks for it.
     for (const auto& prov : ProvinceList()) {
       EXPECT_EQ(r.IsHarmonized(prov), IsHSTProv(FieldValue(prov))) << prov;
-      const bool hst = RemittedTax(true, FieldValue(prov)) == SalesTax::HST;
+      const bool hst = IsHSTProv(FieldValue(prov));
       EXPECT_EQ(r.GstHstFor(prov).inStandbyCharge.ToFloat(), hst ? kHSTInStandbyCharge : kGSTInStandbyCharge) << prov;
     }
   }

@@ -203,12 +203,20 @@ TEST(RemittedFactors, TheProvinceAndTheYearChoose) {
 
 TEST(RemittedFactors, TheFirstYearsFactorsGiveTheSameTaxAsTheirConstants) {
   SetProvIniFolder(VLX_DATA_DIR);
-  for (const char* prov : {"NS", "ON", "QC"})
-    for (bool bGST : {true, false}) {
-      const RemittanceFactors f = RemittedFactors(BuiltInYears().current, bGST, FieldValue(prov));
-      EXPECT_EQ(RemittableTax(M(199.5), M(1010), f), RemittableTax(M(199.5), M(1010), RemittedTax(bGST, prov)))
-          << prov << bGST;
-    }
+  // 199.50 of standby charge, 1,010 of operating cost: 14/114 in single precision lies just
+  // above 24.5 (25); 6/106 gives 11.29 and 6/86 13.92; 11 % 111.1, 5 % an even 50.5 (50), 5.7 % 57.57.
+  const struct {
+    const char* prov;
+    bool bGST;
+    double inCharge, inOpCost;
+  } cases[] = {{"NS", true, 25, 111}, {"ON", true, 11, 50}, {"QC", true, 11, 50},
+               {"NS", false, 14, 58}, {"ON", false, 14, 58}, {"QC", false, 14, 58}};
+  for (const auto& c : cases) {
+    const RemittanceFactors f = RemittedFactors(BuiltInYears().current, c.bGST, FieldValue(c.prov));
+    const TaxRemittance got = RemittableTax(M(199.5), M(1010), f);
+    EXPECT_EQ(got.taxInStandbyCharge, M(c.inCharge)) << c.prov << c.bGST;
+    EXPECT_EQ(got.taxInOperatingCost, M(c.inOpCost)) << c.prov << c.bGST;
+  }
 }
 
 TEST(EmployeeRemittanceInForce, An2025OntarioEmployeeRemitsOntariosHst) {

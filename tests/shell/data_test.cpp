@@ -409,7 +409,10 @@ TEST_F(DataFixture, PerKmRatePromptsAndTheResetQuestion) {
   EXPECT_EQ(settings.GetSetting("Veltrix (1999)", "Factors", "KmRateNextYear"), "0.15")
       << "saved all the same";
 
-  p.Answer(Answer::No, std::string(calc::kResetRatesPrompt));
+  p.Answer(Answer::No,
+           "Click Yes to reset the 1999 and 2000 per kilometre rates for operating cost benefit "
+           "calculation to their default values.  When prompted with the default rates, press Enter "
+           "to  leave as is, or enter a new value.");
   main.mnuFileResetConstants_Click();
   EXPECT_FLOAT_EQ(calc::KmRateThisYear, 0.99f) << "No changes nothing";
   p.Answer(Answer::Yes).Type(std::nullopt).Type(std::nullopt).Type(std::nullopt).Type(std::nullopt);
