@@ -31,6 +31,8 @@ void ReloadOrClose(EditorKind kind) {
   (w->parentWidget() ? w->parentWidget() : w)->close();
 }
 
+}  // namespace
+
 // The rows of a list of names, measured once rather than one by one: measuring each of 100,000
 // rows took most of the picker's opening.  Where every name is drawn in the list's own font on
 // one line, every row has that line's height, and the list lays its rows out at one size, that
@@ -133,8 +135,6 @@ class NameRows : public QStyledItemDelegate {
   std::vector<std::pair<qreal, int>> rows_;  // upper bound of the width, row; widest first
 };
 
-}  // namespace
-
 Picker::Picker(QWidget* owner, const QString& caption) : QDialog(owner) {
   setWindowTitle(caption);
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -183,7 +183,7 @@ bool Picker::SelectedNumber(long* number) const {
   return true;
 }
 
-void Picker::MeasureRows() { static_cast<NameRows*>(rows_)->Measure(); }
+void Picker::MeasureRows() { rows_->Measure(); }
 
 void Picker::cmdCancel_Click() {
   GuardVoid(objectName().toStdString() + ".cmdCancel_Click", [this] { reject(); });

@@ -3,10 +3,11 @@
 #include <QDialog>
 
 class QListWidget;
-class QStyledItemDelegate;
 class QPushButton;
 
 namespace vlx::shell {
+
+class NameRows;
 
 class Picker : public QDialog {
   Q_OBJECT
@@ -30,7 +31,7 @@ class Picker : public QDialog {
   void cmdCancel_Click();
 
  private:
-  QStyledItemDelegate* rows_;
+  NameRows* rows_;
 };
 
 class SelectCompany : public Picker {
