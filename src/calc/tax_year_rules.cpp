@@ -93,7 +93,6 @@ std::optional<Threshold> ParseThreshold(std::string_view s) {
   return t;
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 enum class Group { KmRate, Reduction, Optional, DaysInYear, GST, HST, QST, None };
 
@@ -293,8 +292,8 @@ class Parser {
 
     if (const Entry* e = Get("DAYSINYEAR")) {
       r.daysInYear = IntOf(*e, 365, 366);
-      if (r.daysInYear != (IsLeap(year_) ? 366 : 365))
-        Fail(e->line, e->key, std::to_string(year_) + " has " + (IsLeap(year_) ? "366" : "365") + " days");
+      if (r.daysInYear != DaysInYear(year_))
+        Fail(e->line, e->key, std::to_string(year_) + " has " + std::to_string(DaysInYear(year_)) + " days");
     }
     if (const Entry* e = Get("KMRATE")) r.kmRate = KmRateOf(*e);
     if (const Entry* e = Get("KMRATESALESPERSON")) r.kmRateSalesperson = KmRateOf(*e);
@@ -347,6 +346,8 @@ class Parser {
 };
 
 }  // namespace
+
+int DaysInYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0 ? 366 : 365; }
 
 bool Threshold::Accepts(std::int64_t num, std::int64_t den) const {
   // num/den against limit.num/limit.den, cross-multiplied exactly.

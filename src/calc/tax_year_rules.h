@@ -75,6 +75,9 @@ struct TaxYearRules {
   RemittanceFactors GstHstFor(std::string_view prov) const;
 };
 
+// The days of a calendar year: 366 in a leap year, else 365.
+int DaysInYear(int year);
+
 struct NotOfferedYear {
   int year = 0;
   std::string reason;

@@ -60,7 +60,7 @@ YearsInForce YearsFor(const TaxYearTable& table, int currentYear) {
     const int next = currentYear + 1;
     years.planning.year = next;
     // The calendar is known even when the rates are not.
-    years.planning.daysInYear = (next % 4 == 0 && (next % 100 != 0 || next % 400 == 0)) ? 366 : 365;
+    years.planning.daysInYear = DaysInYear(next);
     years.planningProvisional = true;
   }
   return years;

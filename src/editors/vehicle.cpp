@@ -92,11 +92,6 @@ std::string DateHelp() {
          ", 31-may-" + typed + " or 31/may/" + typed;
 }
 
-// The days of a calendar year, 366 in a leap year.
-std::int16_t DaysIn(int year) {
-  return std::int16_t(DateSerial::FromYmd(year + 1, 1, 1)->value() - DateSerial::FromYmd(year, 1, 1)->value());
-}
-
 bool IsDateText(const QString& t) { return ParseDate(S(t), CurrentLocale()).has_value(); }
 
 db::Recordset& RS() { return *app::rsVehicle; }
@@ -375,8 +370,8 @@ bool Vehicle::EditsOK() {
       const char* title;
     };
     const int cur = calc::CurrentYear(), plan = calc::PlanningYear();
-    const Year years[] = {{DaysAvailableCur, DaysIn(cur), calc::DaysAvailCur(a, r), cur, "Days Available Current Year"},
-                          {DaysAvailablePlan, DaysIn(plan), calc::DaysAvailPlan(a, r), plan, "Days Available Next Year"}};
+    const Year years[] = {{DaysAvailableCur, calc::RulesOf(true).daysInYear, calc::DaysAvailCur(a, r), cur, "Days Available Current Year"},
+                          {DaysAvailablePlan, calc::RulesOf(false).daysInYear, calc::DaysAvailPlan(a, r), plan, "Days Available Next Year"}};
     for (const Year& y : years) {
       int max = std::min<int>(y.limit, y.dates);
       QLineEdit* box = txt[y.days];
@@ -452,8 +447,8 @@ void Vehicle::NewVehicle() {
     rs.SetField("CostType", "C");
     rs.SetField("DateAvailable", *DateSerial::FromYmd(calc::CurrentYear(), 1, 1));
     rs.SetField("DateReturned", DateSerial::Empty());
-    rs.SetField("DaysAvailableCur", DaysIn(calc::CurrentYear()));
-    rs.SetField("DaysAvailablePlan", DaysIn(calc::PlanningYear()));
+    rs.SetField("DaysAvailableCur", std::int16_t(calc::RulesOf(true).daysInYear));
+    rs.SetField("DaysAvailablePlan", std::int16_t(calc::RulesOf(false).daysInYear));
     if (Salesperson()) {
       rs.SetField("Description", "Vehicle at average cost");
       rs.SetField("Cost", CCurX(app::rsCompany->Field("AveCostCurr")));

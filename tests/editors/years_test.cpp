@@ -49,12 +49,14 @@ INSTANTIATE_TEST_SUITE_P(Years, EditorYears,
                          [](const auto& info) { return "Current" + std::to_string(info.param.current); });
 
 // The years as a database kept for `current` has them, the planning year's rules standing in
-// when TAXYEARS.INI has none yet (their days are the current year's).
+// when TAXYEARS.INI has none yet (each year with its own calendar's days).
 calc::YearsInForce YearsOf(int current) {
   calc::YearsInForce in = calc::BuiltInYears();
   in.current.year = current;
+  in.current.daysInYear = calc::DaysInYear(current);
   in.planning = in.current;
   in.planning.year = current + 1;
+  in.planning.daysInYear = calc::DaysInYear(current + 1);
   in.planningProvisional = true;
   return in;
 }
