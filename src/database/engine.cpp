@@ -1,11 +1,13 @@
 #include "database/engine.h"
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstring>
 
 #include "common/text.h"
+#include "database/server_engine.h"
 #include "database/sqlite_collation.h"
 
 namespace vlx::db {
@@ -162,6 +164,7 @@ Connection::~Connection() {
   EndOuter(OuterTransaction::State::RolledBack);
   // close_v2: a cursor's statement that outlives the connection finishes the close later.
   if (db_) sqlite3_close_v2(db_);
+  if (pg_) PQfinish(pg_);
 }
 
 void Connection::BeginOuter() {
@@ -194,20 +197,31 @@ Failure Connection::Error(int rc, std::string_view what) const {
 void Connection::Throw(int rc, std::string_view what) const { throw Error(rc, what); }
 
 void Connection::Exec(std::string_view sql) {
+  if (pg_) return ServerExec(*this, sql);
   std::string s(sql);
   StartBudget();
   int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) Throw(rc);
 }
 
-bool Connection::InTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
-std::int64_t Connection::LastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
-int Connection::Changes() const { return sqlite3_changes(db_); }
-std::int64_t Connection::TotalChanges() const { return sqlite3_total_changes64(db_); }
+bool Connection::InTransaction() const {
+  return pg_ ? ServerInTransaction(*this) : sqlite3_get_autocommit(db_) == 0;
+}
+std::int64_t Connection::LastInsertRowid() const {
+  if (!pg_) return sqlite3_last_insert_rowid(db_);
+  Statement s(const_cast<Connection&>(*this), "SELECT lastval()");
+  return s.Step() ? s.ColumnInt(0) : 0;
+}
+int Connection::Changes() const { return pg_ ? int(serverChanges_) : sqlite3_changes(db_); }
+std::int64_t Connection::TotalChanges() const { return pg_ ? serverTotal_ : sqlite3_total_changes64(db_); }
 
 // ---------------------------------------------------------------------------------------------
 
 Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
+  if (conn.OnServer()) {
+    server_ = std::make_unique<ServerStatement>(conn, sql);
+    return;
+  }
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(conn.handle(), sql.data(), int(sql.size()), &stmt_, &tail);
   // Preparing only reads (the file's table definitions).
@@ -225,12 +239,19 @@ Statement::Statement(Connection& conn, std::string_view sql) : conn_(&conn) {
   }
 }
 
+Statement::Statement() = default;
+
+Statement::Statement(Statement&& o) noexcept : conn_(o.conn_), stmt_(o.stmt_), server_(std::move(o.server_)) {
+  o.stmt_ = nullptr;
+}
+
 Statement& Statement::operator=(Statement&& o) noexcept {
   if (this != &o) {
     sqlite3_finalize(stmt_);
     conn_ = o.conn_;
     stmt_ = o.stmt_;
     o.stmt_ = nullptr;
+    server_ = std::move(o.server_);
   }
   return *this;
 }
@@ -238,6 +259,7 @@ Statement& Statement::operator=(Statement&& o) noexcept {
 Statement::~Statement() { sqlite3_finalize(stmt_); }
 
 void Statement::Bind(int index, const Raw& v) {
+  if (server_) return server_->Bind(index, v);
   int rc = SQLITE_OK;
   switch (v.kind) {
     case Raw::Null: rc = sqlite3_bind_null(stmt_, index); break;
@@ -252,6 +274,7 @@ void Statement::Bind(int index, const Raw& v) {
 }
 
 bool Statement::Step() {
+  if (server_) [[unlikely]] return server_->Step();
   conn_->StartBudget();
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
@@ -265,22 +288,29 @@ bool Statement::Step() {
   throw f;
 }
 
-void Statement::Reset() { sqlite3_reset(stmt_); }
-int Statement::ColumnCount() const { return sqlite3_column_count(stmt_); }
+void Statement::Reset() {
+  if (server_) return server_->Reset();
+  sqlite3_reset(stmt_);
+}
+int Statement::ColumnCount() const { return server_ ? server_->ColumnCount() : sqlite3_column_count(stmt_); }
 std::string Statement::ColumnName(int col) const {
+  if (server_) return server_->ColumnName(col);
   const char* n = sqlite3_column_name(stmt_, col);
   return n ? n : "";
 }
 std::string Statement::ColumnDeclType(int col) const {
+  if (server_) return server_->ColumnDeclType(col);
   const char* n = sqlite3_column_decltype(stmt_, col);
   return n ? n : "";
 }
 std::string Statement::ColumnTable(int col) const {
+  if (server_) return server_->ColumnTable(col);
   const char* n = sqlite3_column_table_name(stmt_, col);
   return n ? n : "";
 }
 
 void Statement::ReadColumn(int col, Raw& out) const {
+  if (server_) [[unlikely]] return server_->ReadColumn(col, out);
   switch (sqlite3_column_type(stmt_, col)) {
     case SQLITE_NULL: out.kind = Raw::Null; break;
     case SQLITE_INTEGER:
@@ -306,12 +336,17 @@ void Statement::ReadColumn(int col, Raw& out) const {
   }
 }
 
-std::int64_t Statement::ColumnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+std::int64_t Statement::ColumnInt(int col) const {
+  return server_ ? server_->ColumnInt(col) : sqlite3_column_int64(stmt_, col);
+}
 std::string Statement::ColumnText(int col) const {
+  if (server_) return server_->ColumnText(col);
   auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
   return p ? std::string(p, std::size_t(sqlite3_column_bytes(stmt_, col))) : std::string();
 }
-bool Statement::ColumnIsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+bool Statement::ColumnIsNull(int col) const {
+  return server_ ? server_->ColumnIsNull(col) : sqlite3_column_type(stmt_, col) == SQLITE_NULL;
+}
 
 // ---------------------------------------------------------------------------------------------
 
@@ -321,17 +356,20 @@ WriteTransaction::WriteTransaction(Connection& conn) : conn_(conn) {
     savepoint_ = "vlx_sp" + std::to_string(++counter);
     conn.Exec("SAVEPOINT " + savepoint_);
   } else {
-    conn.Exec("BEGIN IMMEDIATE");
+    // A server takes its row locks as it writes; SQLite's IMMEDIATE takes the file's at once.
+    conn.Exec(conn.OnServer() ? "BEGIN" : "BEGIN IMMEDIATE");
   }
 }
 
 WriteTransaction::~WriteTransaction() {
   if (done_) return;
   // A failed statement may already have ended the transaction; then there is nothing to undo.
-  if (savepoint_.empty()) {
-    if (conn_.InTransaction()) sqlite3_exec(conn_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  std::string sql = savepoint_.empty() ? std::string("ROLLBACK") : "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_;
+  if (savepoint_.empty() && !conn_.InTransaction()) return;
+  if (conn_.OnServer()) {
+    PQclear(PQexec(conn_.server(), sql.c_str()));
+    DeallocateUnused(conn_);
   } else {
-    std::string sql = "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_;
     sqlite3_exec(conn_.handle(), sql.c_str(), nullptr, nullptr, nullptr);
   }
 }

@@ -5,12 +5,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/failure.h"
 #include "database/values.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct pg_conn;
 
 namespace vlx::db {
 
@@ -62,6 +64,7 @@ void SetStatementBudget(std::int64_t thousandsOfSteps);
 std::int64_t StatementBudget();
 
 class Connection;
+class ServerStatement;
 
 // How a transaction begun by Database::BeginTrans ended.  Cursor writes inside it run as
 // savepoints and last only if it commits, so cursors keep this to learn the outcome later.
@@ -70,12 +73,13 @@ struct OuterTransaction {
   State state = State::Open;
 };
 
-// A prepared statement; parameters are numbered from 1, columns from 0.
+// A prepared statement; parameters are numbered from 1, columns from 0.  The text is SQLite's
+// dialect with "?" or "?N" parameters; on a server the parameters become "$N".
 class Statement {
  public:
-  Statement() = default;
+  Statement();
   Statement(Connection& conn, std::string_view sql);
-  Statement(Statement&& o) noexcept : conn_(o.conn_), stmt_(o.stmt_) { o.stmt_ = nullptr; }
+  Statement(Statement&& o) noexcept;
   Statement& operator=(Statement&& o) noexcept;
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -100,19 +104,29 @@ class Statement {
  private:
   Connection* conn_ = nullptr;
   sqlite3_stmt* stmt_ = nullptr;
+  std::unique_ptr<ServerStatement> server_;  // on a server instead of stmt_
 };
 
-// One open SQLite connection.  Cursors hold it weakly: after the database is closed they fail
-// with "Object invalid or no longer set." instead of touching a closed handle.
+// One open connection: to a SQLite file, or to a PostgreSQL server's database.  Cursors hold it
+// weakly: after the database is closed they fail with "Object invalid or no longer set." instead
+// of touching a closed handle.
 class Connection {
  public:
   // flags: SQLite open flags.
   Connection(const std::string& path, int flags);
+  // A server's database named by a libpq connection string, URI or service (`service=veltrix`).
+  // Passwords come from libpq's own files (.pgpass, pg_service.conf).  3051 when it cannot connect.
+  struct ServerTag {};
+  Connection(ServerTag, const std::string& connection);
   ~Connection();
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
 
   sqlite3* handle() const { return db_; }
+  pg_conn* server() const { return pg_; }
+  bool OnServer() const { return pg_ != nullptr; }
+  // The file, or the server's database as "NAME on HOST" (never the connection text: it may
+  // hold a password).
   const std::string& path() const { return path_; }
   // Runs statements without parameters (pragmas, DDL built from trusted names).
   void Exec(std::string_view sql);
@@ -135,8 +149,14 @@ class Connection {
   void StartBudget() { budgetUsed_ = 0; }
 
  private:
+  friend class ServerStatement;
   static int Progress(void* self);
   sqlite3* db_ = nullptr;
+  pg_conn* pg_ = nullptr;
+  std::int64_t serverChanges_ = 0;  // the server's last statement's records
+  std::int64_t serverTotal_ = 0;
+  std::vector<std::string> serverUnused_;  // prepared statements to drop
+  friend void DeallocateUnused(Connection&);
   std::int64_t budgetUsed_ = 0;
   std::string path_;
   std::shared_ptr<OuterTransaction> outer_;  // null unless open
@@ -166,5 +186,10 @@ class WriteTransaction {
 
 // SQL identifier quoting: "name" with inner quotes doubled.
 std::string Quote(std::string_view identifier);
+
+// True when a database name is a server connection rather than a file: a postgresql:// or
+// postgres:// URI, or libpq's keyword=value form ("service=veltrix", "host=... dbname=...").
+// A file whose name looks like that is given with a folder ("./a=b.mdb").
+bool IsServerName(std::string_view name);
 
 }  // namespace vlx::db
