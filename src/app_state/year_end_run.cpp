@@ -27,7 +27,7 @@ std::vector<int> OfferedTaxYears(const std::string& file) {
 }
 
 db::YearEndOutcome BeginNextTaxYear(const std::string& path) {
-  const std::string file = TaxYearsFile(std::filesystem::path(path).parent_path().string());
+  const std::string file = TaxYearsFile(db::DataFolderOf(path));
   const calc::TaxYearTable table = Load(file);
   std::vector<int> offered;
   for (const calc::TaxYearRules& r : table.offered) offered.push_back(r.year);

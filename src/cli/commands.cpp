@@ -6,12 +6,14 @@
 #include <map>
 #include <sstream>
 
+#include "cli/copy_command.h"
 #include "cli/export_command.h"
 #include "cli/import_command.h"
 #include "cli/repair_command.h"
 #include "cli/year_end_command.h"
 #include "cli/tax_year_command.h"
 #include "database/app_files.h"
+#include "database/engine.h"
 
 namespace vlx::cli {
 namespace {
@@ -86,6 +88,19 @@ std::map<std::string, Command, std::less<>> BuiltIn() {
        [](const std::vector<std::string>& args, const std::string& database, std::ostream& out, std::ostream& err) {
          return db::RunNewYear(args, database, out, err);
        }});
+  add({"copy",
+       "copy a database between a file and a PostgreSQL server",
+       "--from FILE|CONNECTION --to FILE|CONNECTION",
+       "Copies every company, employee and vehicle, with their record numbers, the record number\n"
+       "counters and the taxation year, from one database to another: a file, or a PostgreSQL database\n"
+       "named by a libpq connection string or URI (\"service=veltrix\", \"host=srv dbname=veltrix\",\n"
+       "\"postgresql://srv/veltrix\"; passwords from ~/.pgpass or pg_service.conf).  The target is new: a\n"
+       "file that does not exist yet, or a server database without records of Veltrix's tables (the\n"
+       "tables are made when missing).  The copy is one transaction; every record is read again on\n"
+       "both sides and compared before it is kept.  --database is not used.\n"
+       "Exit status: 0 done; 1 refused or failed, with nothing written; 2 a bad argument.",
+       {"--from", "--to"},
+       RunCopyCommand});
   add({"tax-year",
        "show the database's taxation years, or set the year of a database without companies",
        "[YEAR]",
@@ -122,7 +137,8 @@ std::string Synopsis(const Command& c) {
 }
 
 std::string DatabaseLine(const std::string& defaultDatabase) {
-  return "  --database FILE  the database to work on; without it " + defaultDatabase + "\n";
+  return "  --database FILE  the database to work on; without it " + defaultDatabase + "\n"
+         "                   (or a PostgreSQL server's: \"service=veltrix\", \"postgresql://host/db\")\n";
 }
 
 void WriteHelp(std::ostream& out, const std::string& defaultDatabase) {
@@ -236,7 +252,9 @@ int Run(const std::vector<std::string>& args, const std::string& defaultDatabase
   // A relative name is taken from the current folder once, so that the work files and the
   // backup of repair land beside the file whatever the command does with folders.
   std::string file = defaultDatabase;
-  if (database) {
+  if (database && db::IsServerName(*database)) {
+    file = *database;  // a server connection, as libpq reads it
+  } else if (database) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(*database, ec);
     file = ec ? *database : absolute.string();

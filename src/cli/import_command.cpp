@@ -137,7 +137,7 @@ int RunImportCommand(const std::vector<std::string>& args, const std::string& da
         return 1;
       }
       // The days available are counted in the file's years.
-      app::PutYearsInForce(*db, std::filesystem::path(databasePath).parent_path().string());
+      app::PutYearsInForce(*db, db::DataFolderOf(databasePath));
       db::TblSetupAll(*db);
     } catch (const calc::TaxYearsError& e) {
       err << "veltrix import: " << e.what() << "\nNothing was imported.\n";

@@ -1,5 +1,7 @@
 #include "cli/repair_command.h"
 
+#include "database/server_maintenance.h"
+
 #include "cli/commands.h"
 #include "common/interaction.h"
 #include "database/repair.h"
@@ -52,6 +54,8 @@ class StreamView : public RepairView {
 int RunMaintenance(const std::vector<std::string>& args, const std::string& databasePath,
                    std::ostream& err) {
   if (args.size() != 1) return cli::Usage(err, args[0], "takes no argument, not '" + args[1] + "'");
+  if (IsServerName(databasePath))
+    return args[0] == "compact" ? CompactServer(databasePath, err) : RepairServer(databasePath, err);
   StreamPrompter prompter(err, nullptr, CarefulAnswer);
   StreamReporter reporter(err);
   ScopedInteraction installed(&prompter, &reporter);

@@ -25,11 +25,12 @@ int Failed(std::ostream& err, const std::string& why) {
   return kFailed;
 }
 
-std::string FolderOf(const std::string& path) { return fs::path(path).parent_path().string(); }
+std::string FolderOf(const std::string& path) { return db::DataFolderOf(path); }
 
 int Show(const std::string& path, std::ostream& out, std::ostream& err) {
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return Failed(err, "There is no database " + path + ".");
+  if (!db::IsServerName(path) && !fs::is_regular_file(path, ec))
+    return Failed(err, "There is no database " + path + ".");
   auto db = db::Database::Open(path, db::Database::Access::ReadOnly);
   db::VerifyOpenedFile(*db);
   const int year = db::ReadCurrentTaxYear(*db);
@@ -43,7 +44,7 @@ int Set(int year, const std::string& path, std::ostream& out, std::ostream& err)
   // The rules first: a year that cannot be computed is never stored.
   app::YearsOfFile(year, FolderOf(path));
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) db::Database::Create(path);
+  if (db::IsServerName(path) || !fs::is_regular_file(path, ec)) db::Database::Create(path);
   auto db = db::Database::Open(path, db::Database::Access::Shared);
   db::VerifyOpenedFile(*db);
   db::TblSetupAll(*db);

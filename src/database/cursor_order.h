@@ -18,6 +18,11 @@ inline constexpr std::string_view kVehicleOrder = "DateAvailable DESC, Descripti
 // The SQL clause "ORDER BY ..." that sorts a table's rows as a cursor with that list does: names
 // in the program's order of names, then the record number, so that no two rows tie.  Failures as
 // CheckedOrderBy's.
-std::string OrderByClause(std::string_view orderBy, const std::vector<StoredField>& fields);
+// `identity` is RowIdentity's.
+std::string OrderByClause(std::string_view orderBy, const std::vector<StoredField>& fields,
+                          std::string_view identity = "rowid");
+// What names a record for good: SQLite's rowid in a file; on a server, the table's record number
+// (3420 for a table without one).
+std::string RowIdentity(const Connection& conn, const std::vector<StoredField>& fields, std::string_view table);
 
 }  // namespace vlx::db

@@ -5,12 +5,18 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <regex>
+#include <thread>
 
+#include "common/program_locator.h"
 #include "common/text.h"
 #include "database/file_ops.h"
 #include "database/output_file.h"
 #include "database/recordset.h"
+#include "database/server_engine.h"
+#include "database/server_structure.h"
 #include "database/snapshot.h"
 
 namespace vlx::db {
@@ -33,6 +39,9 @@ void CheckFolder(const std::string& path) {
 Raw ParseDefault(const Statement& s, int col) {
   if (s.ColumnIsNull(col)) return {};
   std::string t = Trim(s.ColumnText(col));
+  // A server writes its defaults with their type: ''::character varying.
+  if (auto cast = t.rfind("::"); cast != std::string::npos && t.find('\'', cast) == std::string::npos)
+    t = Trim(t.substr(0, cast));
   if (t.size() >= 2 && t.front() == '\'' && t.back() == '\'') {
     std::string v;
     for (std::size_t i = 1; i + 1 < t.size(); ++i) {
@@ -69,7 +78,42 @@ std::string ResolveDatabasePath(const std::string& path) {
   return resolved == "/" ? "/" + name : resolved + "/" + name;
 }
 
+namespace {
+
+// The server's catalogue read as the file's table_info: the record number is the identity column.
+std::vector<StoredField> ReadServerFields(Connection& conn, std::string_view table) {
+  Statement s(conn, "SELECT a.attname, format_type(a.atttypid, a.atttypmod), pg_get_expr(d.adbin, d.adrelid), "
+                    "a.attidentity <> '' FROM pg_catalog.pg_attribute a LEFT JOIN pg_catalog.pg_attrdef d "
+                    "ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+                    "WHERE a.attrelid = to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
+  s.Bind(1, Raw::MakeText(ServerSql(table)));
+  std::vector<StoredField> fields;
+  while (s.Step()) {
+    StoredField f;
+    f.name = s.ColumnText(0);
+    f.declared = FileTypeOfServerType(s.ColumnText(1));
+    auto ts = ParseDeclaredType(f.declared);
+    f.type = ts.type;
+    f.size = ts.size;
+    f.defaultValue = ParseDefault(s, 2);
+    f.recordNumber = s.ColumnInt(3) == 1;
+    fields.push_back(std::move(f));
+  }
+  if (fields.empty())
+    throw Failure(engine::kTableNotFound, "The database engine cannot find the input table or query '" +
+                                              std::string(table) + "'.");
+  return fields;
+}
+
+}  // namespace
+
+std::string DataFolderOf(const std::string& name) {
+  if (IsServerName(name)) return RunningProgramFolder();
+  return std::filesystem::path(name).parent_path().string();
+}
+
 std::vector<StoredField> ReadFields(Connection& conn, std::string_view table) {
+  if (conn.OnServer()) return ReadServerFields(conn, table);
   Statement s(conn, "SELECT name, type, dflt_value, pk FROM pragma_table_info(?)");
   s.Bind(1, Raw::MakeText(std::string(table)));
   std::vector<StoredField> fields;
@@ -95,17 +139,23 @@ std::vector<StoredField> ReadFields(Connection& conn, std::string_view table) {
   return fields;
 }
 
-Database::Database(std::string path, Access access) : path_(std::move(path)), access_(access) {
-  ProtectDatabaseFiles(path_);
+Database::Database(std::string path, Access access, bool server)
+    : path_(std::move(path)), access_(access), server_(server) {
+  if (!server_) ProtectDatabaseFiles(path_);
 }
 
 Database::~Database() {
-  conn_.reset();      // SQLite first,
+  conn_.reset();      // SQLite first (a server's lock ends with its connection),
   presence_.reset();  // then the presence lock
-  UnprotectDatabaseFiles(path_);
+  if (!server_) UnprotectDatabaseFiles(path_);
 }
 
 void Database::Create(const std::string& given) {
+  if (IsServerName(given)) {
+    Connection conn(Connection::ServerTag{}, given);
+    SetUpServerStructure(conn);
+    return;
+  }
   CheckFolder(given);
   const std::string path = ResolveDatabasePath(given);
   Connection conn(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
@@ -117,6 +167,7 @@ void Database::Create(const std::string& given) {
 }
 
 std::unique_ptr<Database> Database::Open(const std::string& given, Access access) {
+  if (IsServerName(given)) return OpenServer(given, access);
   CheckFolder(given);
   const std::string path = ResolveDatabasePath(given);
   struct stat st {};
@@ -175,6 +226,50 @@ std::unique_ptr<Database> Database::Open(const std::string& given, Access access
 
 namespace {
 
+// The key of the presence lock: one per server database ("VLX1", 1).
+constexpr const char* kPresenceKey = "1447843889, 1";
+
+}  // namespace
+
+bool Database::ServerLock(bool exclusive, int waitMs) {
+  const std::string sql = std::string("SELECT pg_try_advisory_lock") + (exclusive ? "" : "_shared") + "(" +
+                          kPresenceKey + ")";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    Statement s(*conn_, sql);
+    if (s.Step() && s.ColumnInt(0) == 1) {
+      serverExclusive_ = exclusive;
+      return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+void Database::ServerUnlock(bool exclusive) {
+  Statement s(*conn_, std::string("SELECT pg_advisory_unlock") + (exclusive ? "" : "_shared") + "(" +
+                          kPresenceKey + ")");
+  s.Step();
+  serverExclusive_ = false;
+}
+
+std::unique_ptr<Database> Database::OpenServer(const std::string& connection, Access access) {
+  auto conn = std::make_shared<Connection>(Connection::ServerTag{}, connection);
+  std::unique_ptr<Database> db(new Database(conn->path(), access, true));
+  db->conn_ = std::move(conn);
+  if (access == Access::Exclusive) {
+    if (!db->ServerLock(true, 0))
+      throw Failure(engine::kDatabaseInUse,
+                    "The database " + db->path_ + " is already in use by another person or process.  "
+                    "Before you can complete this operation, close the database.");
+  } else if (!db->ServerLock(false, BusyTimeout())) {
+    throw Failure(engine::kFileInUse, "Could not use " + db->path_ + "; file already in use.");
+  }
+  return db;
+}
+
+namespace {
+
 // Refuses whatever would change the file: writes, schema changes and pragmas that set a value
 // anywhere but in the temporary database.
 int TempOnly(void*, int action, const char* a1, const char* a2, const char* dbName, const char*) {
@@ -199,13 +294,20 @@ int TempOnly(void*, int action, const char* a1, const char* a2, const char* dbNa
 }  // namespace
 
 void Database::AllowTemporaryTables() {
-  if (access_ != Access::ReadOnly) return;
+  if (access_ != Access::ReadOnly || server_) return;
   conn_->Exec("PRAGMA query_only = OFF");
   sqlite3_set_authorizer(conn_->handle(), &TempOnly, nullptr);
 }
 
 bool Database::TryExclusive() {
   if (access_ == Access::Exclusive) return true;
+  if (server_) {
+    if (serverExclusive_) return true;
+    ServerUnlock(false);
+    if (ServerLock(true, 0)) return true;
+    ServerLock(false, BusyTimeout());
+    return false;
+  }
   return presence_ && presence_->TryExclusive();
 }
 
@@ -215,6 +317,11 @@ Failure Database::NotExclusive(Failure inUse) const {
 }
 
 void Database::EndExclusive() {
+  if (server_ && access_ != Access::Exclusive && serverExclusive_) {
+    ServerUnlock(true);
+    ServerLock(false, BusyTimeout());
+    return;
+  }
   if (access_ == Access::Exclusive || !presence_) return;
   presence_->TryShared();  // a holder of the exclusive lock can always step down
 }
@@ -232,12 +339,18 @@ long Database::Execute(std::string_view sql, const Params& params) {
 }
 
 bool Database::TableExists(std::string_view name) {
+  if (server_) {
+    Statement s(*conn_, "SELECT to_regclass(?) IS NOT NULL");
+    s.Bind(1, Raw::MakeText(ServerSql(name)));
+    return s.Step() && s.ColumnInt(0) == 1;
+  }
   Statement s(*conn_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
   s.Bind(1, Raw::MakeText(std::string(name)));
   return s.Step();
 }
 
 std::vector<std::string> Database::TableNames() {
+  if (server_) return ServerTables(*conn_);
   Statement s(*conn_,
               "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
               "ESCAPE '\\' ORDER BY rowid");
@@ -287,7 +400,7 @@ Snapshot Database::OpenSnapshot(std::string_view sql, const Params& params) {
 }
 
 void Database::BeginTrans() {
-  conn_->Exec("BEGIN IMMEDIATE");
+  conn_->Exec(server_ ? "BEGIN" : "BEGIN IMMEDIATE");
   conn_->BeginOuter();
 }
 

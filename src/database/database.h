@@ -1,5 +1,6 @@
 #pragma once
-// An open database file: one SQLite connection plus this program's presence on the file.
+// An open database: a file (one SQLite connection plus this program's presence on the file), or
+// a PostgreSQL server's database (one connection; the presence is an advisory lock there).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +31,10 @@ struct StoredField {
 // file not made yet: its folder resolved).  Whatever opens, locks or replaces the file uses this.
 std::string ResolveDatabasePath(const std::string& path);
 
+// The folder whose PROV.INI and TAXYEARS.INI go with a database: the file's own folder; for a
+// server database, the program's folder.
+std::string DataFolderOf(const std::string& databaseName);
+
 // The fields of a table in stored order; 3078 when there is no such table.
 std::vector<StoredField> ReadFields(Connection& conn, std::string_view table);
 
@@ -41,7 +46,8 @@ class Database {
   // create one.
   enum class Access { Shared, Exclusive, ReadOnly };
 
-  // Creates a new empty database file (failure when it cannot be written).
+  // Creates a new empty database file (failure when it cannot be written); on a server, the
+  // program's tables where they are missing.
   static void Create(const std::string& path);
   // Opens an existing file read-write.  Shared: waits briefly for another program's exclusive
   // work, then fails with 3045 ("file already in use").  Exclusive: fails with 3196 while any
@@ -56,7 +62,9 @@ class Database {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  const std::string& Path() const { return path_; }  // the file itself, links resolved
+  // The file itself, links resolved; on a server "NAME on HOST".
+  const std::string& Path() const { return path_; }
+  bool OnServer() const { return server_; }
   Access GetAccess() const { return access_; }
   Connection& Conn() { return *conn_; }
 
@@ -87,9 +95,15 @@ class Database {
   void Rollback();
 
  private:
-  Database(std::string path, Access access);
+  Database(std::string path, Access access, bool server = false);
+  static std::unique_ptr<Database> OpenServer(const std::string& connection, Access access);
+  // The server's presence lock: shared while open, exclusive for work that needs it alone.
+  bool ServerLock(bool exclusive, int waitMs);
+  void ServerUnlock(bool exclusive);
   std::string path_;
   Access access_;
+  bool server_ = false;
+  bool serverExclusive_ = false;
   std::unique_ptr<PresenceLock> presence_;
   std::shared_ptr<Connection> conn_;
 };

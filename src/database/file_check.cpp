@@ -123,6 +123,8 @@ void CheckRecordNumbers(Database& db) {
 }
 
 void VerifyOpenedFile(Database& db) {
+  // A server keeps its own structure and values to their types and checks.
+  if (db.OnServer()) return;
   CheckTableObjects(db);
   CheckRecordNumbers(db);
 }

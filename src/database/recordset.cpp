@@ -38,7 +38,9 @@ struct Recordset::Shape {
   std::vector<StoredField> fields;
   std::unordered_map<std::string, int, NoCaseHash, NoCaseEqual> index;  // name -> position
   std::string quotedTable;
+  std::string rowid;  // RowIdentity
   std::string readSql;
+  std::string lockSql;  // readSql taking the record's lock until the transaction ends
 };
 
 struct Recordset::Keyset {
@@ -182,9 +184,12 @@ Recordset::Recordset(const std::shared_ptr<Connection>& conn, std::string table,
   for (std::size_t i = 0; i < shape->fields.size(); ++i)
     shape->index.emplace(shape->fields[i].name, int(i));
   shape->quotedTable = Quote(table_);
-  shape->readSql = "SELECT * FROM " + shape->quotedTable + " WHERE rowid = ?";
+  shape->rowid = RowIdentity(*conn, shape->fields, table_);
+  shape->readSql = "SELECT * FROM " + shape->quotedTable + " WHERE " + shape->rowid + " = ?";
+  // A file's writing transaction already holds the whole file; a server locks the one record.
+  shape->lockSql = shape->readSql + (conn->OnServer() ? " FOR UPDATE" : "");
   shape_ = shape;
-  orderBy_ = OrderByClause(orderBy, shape_->fields);
+  orderBy_ = OrderByClause(orderBy, shape_->fields, shape_->rowid);
   LoadKeyset();
   if (RecordCount() > 0) MoveFrom(0, +1);
 }
@@ -205,7 +210,7 @@ std::shared_ptr<Connection> Recordset::Conn() const {
 
 void Recordset::LoadKeyset() {
   auto conn = Conn();
-  std::string sql = "SELECT rowid FROM " + shape_->quotedTable;
+  std::string sql = "SELECT " + shape_->rowid + " FROM " + shape_->quotedTable;
   if (!where_.empty()) sql += " WHERE (" + where_ + ")";
   sql += " " + orderBy_;
   Statement s(*conn, sql);
@@ -309,7 +314,8 @@ bool Recordset::ReadMoving(long pos, int step) {
     for (long p = pos; p >= 0 && p < n && int(positions.size()) < kWindowRows; p += step)
       if (!keys_->deleted[std::size_t(p)]) positions.push_back(p);
     if (!w.stmt) {
-      std::string sql = "SELECT rowid, * FROM " + shape_->quotedTable + " WHERE rowid IN (?";
+      std::string sql = "SELECT " + shape_->rowid + ", * FROM " + shape_->quotedTable + " WHERE " + shape_->rowid +
+                        " IN (?";
       for (int i = 1; i < kWindowRows; ++i) sql += ", ?";
       w.stmt = Statement(*conn, sql + ")");
     }
@@ -457,12 +463,13 @@ void Recordset::Update() {
     }
     std::string sql = "INSERT INTO " + shape_->quotedTable +
                       (cols.empty() ? " DEFAULT VALUES" : " (" + cols + ") VALUES (" + marks + ")");
+    // A server's last value is its sequence's, not this record's when the number was given.
+    if (conn->OnServer()) sql += " RETURNING " + shape_->rowid;
     auto outer = conn->OpenOuter();
     WriteTransaction tx(*conn);
     Statement s(*conn, sql);
     for (std::size_t k = 0; k < values.size(); ++k) s.Bind(int(k) + 1, *values[k]);
-    s.Step();
-    std::int64_t id = conn->LastInsertRowid();
+    std::int64_t id = s.Step() ? s.ColumnInt(0) : conn->LastInsertRowid();
     tx.Commit();
     keys_->Append(id);  // new records join the keyset at its end
     lastModified_ = id;
@@ -477,7 +484,18 @@ void Recordset::Update() {
   std::int64_t id = keys_->ids[std::size_t(pos_)];
   WriteTransaction tx(*conn);
   std::vector<Raw> stored = current_;
-  bool exists = ReadAt(pos_);
+  bool exists = false;
+  if (conn->OnServer()) {
+    // Locked until the transaction ends: no one else's save falls between this check and ours.
+    Statement lock(*conn, shape_->lockSql);
+    lock.Bind(1, Raw::MakeInt(id));
+    if ((exists = lock.Step())) {
+      current_.resize(fields.size());
+      for (std::size_t c = 0; c < fields.size(); ++c) lock.ReadColumn(int(c), current_[c]);
+    }
+  } else {
+    exists = ReadAt(pos_);
+  }
   std::vector<Raw> fresh = current_;
   current_ = std::move(stored);
   if (!exists) {
@@ -499,7 +517,7 @@ void Recordset::Update() {
     values.push_back(&buffer_[i]);
   }
   if (!sets.empty()) {
-    Statement s(*conn, "UPDATE " + shape_->quotedTable + " SET " + sets + " WHERE rowid = ?");
+    Statement s(*conn, "UPDATE " + shape_->quotedTable + " SET " + sets + " WHERE " + shape_->rowid + " = ?");
     int k = 1;
     for (const Raw* v : values) s.Bind(k++, *v);
     s.Bind(k, Raw::MakeInt(id));
@@ -524,7 +542,7 @@ void Recordset::Delete() {
   std::int64_t id = keys_->ids[std::size_t(pos_)];
   auto outer = conn->OpenOuter();
   WriteTransaction tx(*conn);
-  Statement s(*conn, "DELETE FROM " + shape_->quotedTable + " WHERE rowid = ?");
+  Statement s(*conn, "DELETE FROM " + shape_->quotedTable + " WHERE " + shape_->rowid + " = ?");
   s.Bind(1, Raw::MakeInt(id));
   s.Step();
   bool deleted = conn->Changes() > 0;
@@ -539,7 +557,7 @@ bool Recordset::FindFrom(long start, std::string_view condition, const std::vect
   auto conn = Conn();
   Settle();
   mode_ = EditMode::None;
-  Statement s(*conn, "SELECT rowid FROM " + shape_->quotedTable + " WHERE (" +
+  Statement s(*conn, "SELECT " + shape_->rowid + " FROM " + shape_->quotedTable + " WHERE (" +
                          std::string(condition) + ")");
   for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
   std::unordered_set<std::int64_t> matching;
@@ -571,7 +589,7 @@ std::pair<std::string, Raw> Recordset::EqualsCondition(std::string_view field,
   } catch (const Failure&) {
     v = EncodeNatural(value);  // a value the field cannot hold matches nothing stored
   }
-  std::string cond = Quote(f.name) + (v.IsNull() ? " IS ?" : " = ?");
+  std::string cond = Quote(f.name) + (v.IsNull() ? (Conn()->OnServer() ? " IS NOT DISTINCT FROM ?" : " IS ?") : " = ?");
   if (f.type == type::kText || f.type == type::kMemo) cond += std::string(" COLLATE ") + kNameCollation;
   return {cond, v};
 }

@@ -77,7 +77,7 @@ const std::map<std::string, std::string>& ProgramNames() {
       add(t);
       for (const FieldDef& d : TableDefinition(t)) add(d.name);
     }
-    for (std::string_view n : {"CVehicle", "TaxYear", "CurrentYear", "TEMP"}) add(n);
+    for (std::string_view n : {"CVehicle", "TaxYear", "CurrentYear"}) add(n);
     return m;
   }();
   return names;
@@ -201,6 +201,8 @@ Connection::Connection(ServerTag, const std::string& connection) {
 
 void ServerExec(Connection& conn, std::string_view sql) {
   DeallocateUnused(conn);
+  // SQLite's ways of beginning: a server takes its locks as it goes.
+  if (sql == "BEGIN IMMEDIATE" || sql == "BEGIN DEFERRED") sql = "BEGIN";
   std::string s = ServerSql(sql);
   ResultGuard r{PQexec(conn.server(), s.c_str())};
   ExecStatusType st = PQresultStatus(r.r);

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "database/schema.h"
 #include "database/app_files.h"
+#include "database/server_structure.h"
 
 namespace vlx::db {
 
@@ -304,6 +305,18 @@ void TblSetup(Database& db, std::string_view t) {
 
 void TblSetupAll(Database& db) {
   GuardVoid("VlxW.TblSetupAll", [&] {
+    if (db.OnServer()) {
+      // The server's tables are made whole in one transaction; one that differs is left to its
+      // administrator (it may be shared by many workstations at once).
+      SetUpServerStructure(db.Conn());
+      for (const auto& t : TableNames) {
+        TblStruct(t);
+        if (!TableIsCurrent(db, t))
+          throw Failure(engine::kTableLocked, "The table " + t + " of " + db.Path() + " does not have the "
+                                              "fields this version of Veltrix uses.  " + VersionMessage());
+      }
+      return;
+    }
     for (const auto& t : TableNames) TblSetup(db, t);
   });
 }

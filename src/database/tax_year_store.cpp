@@ -3,6 +3,7 @@
 #include <string>
 
 #include "database/engine.h"
+#include "database/server_structure.h"
 
 namespace vlx::db {
 
@@ -12,7 +13,9 @@ constexpr int kLastTaxYear = 9998;  // the planning year must still be a four-di
 
 int ReadCurrentTaxYear(Database& db) {
   if (!db.TableExists(kTaxYearTable)) return kFirstTaxYear;
-  Statement s(db.Conn(), "SELECT CurrentYear FROM TaxYear ORDER BY rowid LIMIT 1");
+  // A server's table holds no row identity; the year is its one row there too.
+  Statement s(db.Conn(), db.OnServer() ? "SELECT CurrentYear FROM TaxYear LIMIT 1"
+                                       : "SELECT CurrentYear FROM TaxYear ORDER BY rowid LIMIT 1");
   if (!s.Step() || s.ColumnIsNull(0)) return kFirstTaxYear;
   const std::string text = s.ColumnText(0);
   const std::int64_t year = s.ColumnInt(0);
@@ -31,7 +34,9 @@ void WriteCurrentTaxYear(Database& db, int year) {
                                          std::to_string(kFirstTaxYear) + " to " +
                                          std::to_string(kLastTaxYear) + ".");
   WriteTransaction tx(db.Conn());
-  db.Conn().Exec("CREATE TABLE IF NOT EXISTS TaxYear (CurrentYear INTEGER NOT NULL CHECK "
+  // A server's structure set-up made the table with the server's own check.
+  if (db.OnServer()) SetUpServerStructure(db.Conn());
+  else db.Conn().Exec("CREATE TABLE IF NOT EXISTS TaxYear (CurrentYear INTEGER NOT NULL CHECK "
                  "(typeof(CurrentYear) = 'integer' AND CurrentYear BETWEEN " +
                  std::to_string(kFirstTaxYear) + " AND " + std::to_string(kLastTaxYear) + "))");
   db.Conn().Exec("DELETE FROM TaxYear");

@@ -73,8 +73,9 @@ bool PlainlyFits(const FieldValue& v, int type) {
 // The query a cursor on the table runs, in the cursor's order.
 std::string CursorQuery(db::Database& db, std::string_view table, std::string_view where,
                         std::string_view order) {
+  const auto fields = db.Fields(table);
   return "SELECT * FROM " + db::Quote(table) + (where.empty() ? "" : " WHERE ") + std::string(where) +
-         " " + db::OrderByClause(order, db.Fields(table));
+         " " + db::OrderByClause(order, fields, db::RowIdentity(db.Conn(), fields, table));
 }
 
 }  // namespace
@@ -149,8 +150,9 @@ BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> compa
   // Employees in name order visit the vehicle table's pages out of their stored order, each
   // page several times: a larger page cache reads each from the system once, and being
   // bounded it keeps the memory the same whatever the file's size.
-  db_.Conn().Exec("PRAGMA cache_size = -16384");
-  db_.Conn().Exec("BEGIN");  // one consistent view of the three tables
+  if (!db_.OnServer()) db_.Conn().Exec("PRAGMA cache_size = -16384");
+  // One consistent view of the three tables.
+  db_.Conn().Exec(db_.OnServer() ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN");
   open_ = true;
   companies_ = db::Statement(db_.Conn(), CursorQuery(db_, "Company", companyNumber ? "CompanyNumber = ?" : "",
                                                      db::kCompanyOrder));

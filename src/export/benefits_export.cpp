@@ -36,7 +36,7 @@ std::size_t ExportBenefits(const std::string& databasePath, std::optional<std::i
                            Format format, std::ostream& out) {
   auto db = OpenForReading(databasePath);
   // The file's years and their rules, before any figure is computed.
-  app::PutYearsInForce(*db, std::filesystem::path(databasePath).parent_path().string());
+  app::PutYearsInForce(*db, db::DataFolderOf(databasePath));
   BenefitReader reader(*db, companyNumber);
   BatchQueue<Batch> queue;
   // Batches go back to the reader once written: their memory is taken from the system once,

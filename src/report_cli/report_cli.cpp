@@ -264,7 +264,7 @@ class Progress {
 // The user's settings as the window reads them at start-up: PROV.INI beside the data or the
 // program and the per-km rates of the settings store.
 void ReadSettings(const std::string& databasePath) {
-  std::string dataFolder = fs::path(databasePath).parent_path().string();
+  std::string dataFolder = db::DataFolderOf(databasePath);
   calc::SetProvIniFolder(calc::LocateProvIni(dataFolder.empty() ? "." : dataFolder, RunningProgramFolder()));
   calc::ProvSetup();
   calc::SetConstants();
@@ -274,7 +274,7 @@ void ReadSettings(const std::string& databasePath) {
 // The file's taxation years put in force; a year without rules is said on its own line.
 void PutFileYearsInForce(db::Database& db, const std::string& databasePath, FailureCollector& failures) {
   try {
-    app::PutYearsInForce(db, fs::path(databasePath).parent_path().string());
+    app::PutYearsInForce(db, db::DataFolderOf(databasePath));
   } catch (const calc::TaxYearsError& e) {
     failures.reports.push_back(e.what());
     throw;

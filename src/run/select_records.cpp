@@ -11,6 +11,7 @@
 #include "common/interaction.h"
 #include "common/text.h"
 #include "database/schema.h"
+#include "database/server_structure.h"
 #include "database/table_setup.h"
 
 namespace vlx::selection {
@@ -227,9 +228,16 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
   db::Connection& c = db_.Conn();
   // The shared table stays part of the file's structure; runs never write to it.  A reader
   // (the command line) leaves the file as it is.
-  if (db_.GetAccess() != db::Database::Access::ReadOnly && !db_.TableExists("CVehicle"))
+  if (!db_.OnServer() && db_.GetAccess() != db::Database::Access::ReadOnly && !db_.TableExists("CVehicle"))
     db::TblSetup(db_, "CVehicle");
-  std::string create = db::CreateTableSql("CVehicle", db::TableDefinition("CVehicle"), "");
+  std::string create;
+  if (db_.OnServer()) {
+    // The vehicles keep the order they were put in, as a file's rowid keeps it.
+    create = db::ServerCreateTableSql("CVehicle", db::TableDefinition("CVehicle"), "");
+    create.insert(create.size() - 2, ",\n  rowid bigint GENERATED ALWAYS AS IDENTITY");
+  } else {
+    create = db::CreateTableSql("CVehicle", db::TableDefinition("CVehicle"), "");
+  }
   create.replace(0, std::string_view("CREATE TABLE").size(), "CREATE TEMP TABLE");
   c.Exec(create);
 

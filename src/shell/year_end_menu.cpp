@@ -41,7 +41,7 @@ void MainScrn::mnuFileNewYear_Click() {
     }
     const int next = db::ReadCurrentTaxYear(*app::dbMain) + 1;
     const std::string file =
-        app::TaxYearsFile(std::filesystem::path(app::dbMain->Path()).parent_path().string());
+        app::TaxYearsFile(db::DataFolderOf(app::dbMain->Path()));
     std::vector<int> offered;
     try {
       offered = app::OfferedTaxYears(file);

@@ -1,0 +1,186 @@
+// The database layer on a server: presence through advisory locks, the updatable cursor in the
+// program's order with the same conflict check as on a file, and the commands' output the same
+// as from the file it was copied from.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "cli/commands.h"
+#include "common/collation.h"
+#include "database/database.h"
+#include "database/database_copy.h"
+#include "database/recordset.h"
+#include "database/table_setup.h"
+#include "db_fixture.h"
+#include "support/server_database.h"
+
+namespace vlx::db::test {
+namespace {
+
+using vlx::test::ServerDatabase;
+
+class ServerDb : public DbTest {
+ protected:
+  void SetUp() override {
+    VLX_NEED_SERVER();
+    server_ = std::make_unique<ServerDatabase>();
+    Database::Create(server_->Name());
+  }
+  std::unique_ptr<Database> Open(Database::Access a = Database::Access::Shared) {
+    return Database::Open(server_->Name(), a);
+  }
+  std::unique_ptr<ServerDatabase> server_;
+};
+
+long FailureOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Failure& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+TEST_F(ServerDb, PresenceIsSharedOrExclusiveAsOnAFile) {
+  auto first = Open();
+  EXPECT_TRUE(first->OnServer());
+  EXPECT_EQ(first->Path().find("password"), std::string::npos);
+  auto second = Open();
+  EXPECT_EQ(FailureOf([&] { Open(Database::Access::Exclusive); }), engine::kDatabaseInUse);
+  EXPECT_FALSE(first->TryExclusive());
+  second.reset();
+  EXPECT_TRUE(first->TryExclusive());
+  SetBusyTimeout(200);
+  EXPECT_EQ(FailureOf([&] { Open(); }), engine::kFileInUse);
+  first->EndExclusive();
+  EXPECT_NE(Open(), nullptr);
+  SetBusyTimeout(5000);
+}
+
+TEST_F(ServerDb, TheCursorWorksAsOnAFile) {
+  auto db = Open();
+  TblSetupAll(*db);
+  const std::vector<std::string> names = {"côté", "Cote", "Zoé", "élan", "Eve", "ève", "O'Neil", "abbé"};
+  std::vector<std::int64_t> numbers;
+  {
+    auto rs = db->OpenRecordset("SELECT * FROM Employee WHERE CompanyNumber = ?", {FieldValue(std::int32_t(4))});
+    for (const auto& n : names) {
+      rs->AddNew();
+      rs->SetField("CompanyNumber", FieldValue(std::int32_t(4)));
+      rs->SetField("Name", FieldValue(n));
+      rs->Update();
+      numbers.push_back(rs->LastModified());
+    }
+  }
+  EXPECT_EQ(numbers.front(), 1);
+  EXPECT_EQ(numbers.back(), std::int64_t(names.size()));
+
+  auto rs = db->OpenRecordset("SELECT * FROM Employee WHERE CompanyNumber = ? ORDER BY Name",
+                              {FieldValue(std::int32_t(4))});
+  std::vector<std::string> seen;
+  for (; !rs->Eof(); rs->MoveNext()) seen.push_back(*rs->Field("Name").Text());
+  std::vector<std::string> expected = names;
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const std::string& a, const std::string& b) { return CompareNames(a, b) < 0; });
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(rs->RecordCount(), long(names.size()));
+
+  // Finding ignores letter case, not accents.
+  EXPECT_TRUE(rs->FindFirst("Name", FieldValue("ZOÉ")));
+  EXPECT_EQ(*rs->Field("Name").Text(), "Zoé");
+  EXPECT_FALSE(rs->FindFirst("Name", FieldValue("Zoe")));
+  // No department is null (a new record's is empty): a search for null matches none.
+  EXPECT_FALSE(rs->FindFirst("Department", FieldValue::Null()));
+  EXPECT_TRUE(rs->FindFirst("Department", FieldValue("")));
+
+  rs->FindFirst("Name", FieldValue("Eve"));
+  rs->Edit();
+  rs->SetField("PayPeriods", FieldValue(std::int16_t(26)));
+  rs->Update();
+  rs->Delete();
+  EXPECT_EQ(FailureOf([&] { rs->Field("Name"); }), engine::kRecordDeleted);
+
+  auto again = db->OpenRecordset("SELECT * FROM Employee WHERE CompanyNumber = ? ORDER BY Name",
+                                 {FieldValue(std::int32_t(4))});
+  EXPECT_EQ(again->RecordCount(), long(names.size()) - 1);
+  EXPECT_FALSE(again->FindFirst("Name", FieldValue("Eve")));
+}
+
+TEST_F(ServerDb, ASaveOverAnotherUsersChangeIsAConflictNeverAnOverwrite) {
+  auto mine = Open();
+  auto theirs = Open();
+  TblSetupAll(*mine);
+  mine->Execute("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, Cost) VALUES (1, 1, 'Van', 100)");
+  auto a = mine->OpenRecordset("SELECT * FROM Vehicle");
+  auto b = theirs->OpenRecordset("SELECT * FROM Vehicle");
+  b->Edit();
+  b->SetField("Description", FieldValue("Theirs"));
+  b->Update();
+  a->Edit();
+  a->SetField("Cost", FieldValue(Money::FromWhole(5)));
+  EXPECT_EQ(FailureOf([&] { a->Update(); }), engine::kDataChanged);
+  // Their change stands; after the conflict the cursor shows it, and a second save goes through.
+  EXPECT_EQ(*a->Field("Description").Text(), "Theirs");
+  a->Edit();
+  a->SetField("Cost", FieldValue(Money::FromWhole(5)));
+  a->Update();
+  auto check = theirs->OpenRecordset("SELECT * FROM Vehicle");
+  EXPECT_EQ(*check->Field("Description").Text(), "Theirs");
+}
+
+TEST_F(ServerDb, CommandsGiveTheSameOutputAsFromTheFile) {
+  MakeCurrentDatabase();
+  {
+    RawDb raw(DbPath());
+    raw.Exec("INSERT INTO Company (CompanyNumber, Name1, Prov, PayPeriods) VALUES (1, 'Acme', 'QC', 26)");
+    raw.Exec("INSERT INTO Employee (CompanyNumber, EmployeeNumber, Name, Prov, PayPeriods) VALUES "
+             "(1, 1, 'Zoé', 'QC', 26), (1, 2, 'abbé', 'ON', 12)");
+    raw.Exec("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, VehicleNumber, Description, DateAvailable, Cost, "
+             "DaysAvailableCur, TotalKmCur, PersonalKmCur, DaysAvailablePlan) VALUES "
+             "(1, 1, 1, 'Berline', '1999-01-01', 300000000, 365, 40000, 5000, 366), "
+             "(1, 2, 2, 'Camion', '1999-03-01', 450000000, 306, 20000, 15000, 0)");
+  }
+  ServerDatabase empty;
+  CopyDatabase(DbPath(), empty.Name());
+  for (const char* format : {"json", "csv"}) {
+    std::ostringstream fromFile, fromServer, err;
+    ASSERT_EQ(cli::Run({"benefits", "--format", format, "--database", DbPath()}, DbPath(), fromFile, err), 0)
+        << err.str();
+    ASSERT_EQ(cli::Run({"benefits", "--format", format, "--database", empty.Name()}, DbPath(), fromServer, err), 0)
+        << err.str();
+    EXPECT_GT(fromFile.str().size(), 100u);
+    EXPECT_EQ(fromServer.str(), fromFile.str()) << format;
+  }
+  std::ostringstream out, err;
+  ASSERT_EQ(cli::Run({"tax-year", "--database", empty.Name()}, DbPath(), out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), "Current taxation year: 1999\nPlanning taxation year: 2000\n");
+}
+
+TEST_F(ServerDb, CompactionAndRepairAreTheServersOwn) {
+  {
+    auto db = Open();
+    db->Execute("INSERT INTO Company (Name1) VALUES ('Acme')");
+    std::ostringstream out, err;
+    // Both need the database alone.
+    EXPECT_EQ(cli::Run({"compact", "--database", server_->Name()}, DbPath(), out, err), 1);
+    EXPECT_NE(err.str().find("already in use"), std::string::npos) << err.str();
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(cli::Run({"compact", "--database", server_->Name()}, DbPath(), out, err), 0) << err.str();
+  // Without the server's checking extension nothing is checked, and the status says so.
+  err.str("");
+  EXPECT_EQ(cli::Run({"repair", "--database", server_->Name()}, DbPath(), out, err), 1);
+  EXPECT_NE(err.str().find("Nothing was checked"), std::string::npos) << err.str();
+  server_->Connect()->Exec("CREATE EXTENSION amcheck");
+  err.str("");
+  EXPECT_EQ(cli::Run({"repair", "--database", server_->Name()}, DbPath(), out, err), 0) << err.str();
+  EXPECT_NE(err.str().find("are sound"), std::string::npos) << err.str();
+  auto db = Open();
+  Statement n(db->Conn(), "SELECT count(*) FROM Company");
+  ASSERT_TRUE(n.Step());
+  EXPECT_EQ(n.ColumnInt(0), 1);
+}
+
+}  // namespace
+}  // namespace vlx::db::test
