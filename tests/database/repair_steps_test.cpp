@@ -111,6 +111,40 @@ TEST_F(RepairSteps, NullsAllThroughALargeTableAreEachReplacedOnce) {
   EXPECT_EQ(db.One("SELECT count(*) FROM Employee WHERE PayPeriods = 26"), std::to_string(2500 - nulls.size()));
 }
 
+// The null scan leaves out the tables in which the low-level repair's check found no null
+// number, but only while the file is the one checked: a null written by another program between
+// the steps is replaced all the same.
+TEST_F(RepairSteps, TheNullScanReadsOnlyWhatChangedSinceTheCheck) {
+  struct Case {
+    const char* name;
+    const char* writtenAt;  // the step before which another program writes a null ("": none)
+    int nulls;
+  } cases[] = {
+      {"nothing written", "", 0},
+      {"written before the compaction", kStepCompact, 1},
+      {"written before the structure check", kStepStructures, 1},
+      {"written before the null scan", kStepNulls, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(DbPath().c_str());
+    ::unlink(BackupPath(DbPath()).c_str());
+    Populate(2, 30, 2);
+    RecordingView view;
+    view.onStep = [&](const std::string& step) {
+      if (step == c.writtenAt) RawDb(DbPath()).Exec("UPDATE Vehicle SET Cost = NULL WHERE VehicleNumber = 5");
+    };
+    ExpectFinalBox("Procedure complete." +
+                   (c.nulls ? "\nOccurences of null values: " + std::to_string(c.nulls) : std::string()) + BackupLine());
+    EXPECT_FALSE(Run(view).empty());
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(RawDb(DbPath()).One("SELECT count(*) FROM Vehicle WHERE Cost IS NULL"), "0");
+    // Cancel is looked for while records are read: a file as checked is not read again.
+    if (c.nulls == 0) EXPECT_EQ(view.checks, 0);
+    else EXPECT_GT(view.checks, 0);
+  }
+}
+
 struct CancelCase {
   std::string name;
   Answer answer;
