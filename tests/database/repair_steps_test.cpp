@@ -1,5 +1,7 @@
 // The repair sequence: its steps, the null scan with its Cancel, the final text, and refusal
 // while another program has the file open.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "database/repair.h"
 #include "cli/repair_command.h"
+#include "../support/small_disk.h"
 #include "repair_fixture.h"
 
 namespace vlx::db::test {
@@ -143,6 +146,36 @@ TEST_F(RepairSteps, TheNullScanReadsOnlyWhatChangedSinceTheCheck) {
     if (c.nulls == 0) EXPECT_EQ(view.checks, 0);
     else EXPECT_GT(view.checks, 0);
   }
+}
+
+// A disk without room for the compacted copy: the repair stops there, the file and its earlier
+// backup as they were, nothing left beside them.
+TEST_F(RepairSteps, ARepairWithoutRoomForTheCopyLeavesTheFileAndItsBackup) {
+  Populate(2, 30, 2);
+  const std::string mnt = dir.File("small");
+  ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+  vlx::test::SmallDisk disk(mnt, "512k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const std::string path = mnt + "/Vlx1999.mdb";
+  const std::string bytes = ReadBytes(DbPath());
+  WriteBytes(path, bytes);
+  RawDb(DbPath()).Exec("UPDATE Company SET Name1 = 'as backed up' WHERE CompanyNumber = 1");
+  const std::string backup = ReadBytes(DbPath());
+  WriteBytes(BackupPath(path), backup);
+  // What is left of the disk: less than the file's size.
+  struct statvfs fs {};
+  ASSERT_EQ(::statvfs(mnt.c_str(), &fs), 0);
+  WriteBytes(mnt + "/filler", std::string(std::size_t(fs.f_bavail * fs.f_frsize) - bytes.size() / 2, 'f'));
+  RepairState state;
+  state.path = path;
+  RecordingView view;
+  EXPECT_TRUE(DoRepairs(state, view).empty());
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "Functions.CompactDb");
+  EXPECT_EQ(reporter.reports[0].number, 3026);
+  EXPECT_EQ(ReadBytes(path), bytes);
+  EXPECT_EQ(ReadBytes(BackupPath(path)), backup);
+  for (const std::string& leftover : WorkFilePaths(path)) EXPECT_FALSE(FileExists(leftover)) << leftover;
 }
 
 struct CancelCase {
