@@ -118,7 +118,7 @@ std::vector<std::string> CheckLines(RawConn& c, const std::string& pragma) {
 }
 
 // A value as a record holds it.
-struct FieldValue {
+struct StoredValue {
   int kind = SQLITE_NULL;
   std::int64_t i = 0;
   const unsigned char* text = nullptr;
@@ -126,7 +126,7 @@ struct FieldValue {
 };
 
 // The value of a record's field from its serial type; false for a type no value has.
-bool ValueOf(const RecordField& f, FieldValue& v) {
+bool ValueOf(const RecordField& f, StoredValue& v) {
   v = {};
   if (f.type == 0) return true;
   if (f.type <= 6) {
@@ -154,7 +154,7 @@ bool ValueOf(const RecordField& f, FieldValue& v) {
 
 // Whether a value plainly passes the check the program gives a field of this type (see
 // CreateTableSql); false also where only SQLite's own evaluation can tell.
-bool PlainlyPasses(const FieldValue& v, const FieldDef& f, bool autoField) {
+bool PlainlyPasses(const StoredValue& v, const FieldDef& f, bool autoField) {
   if (v.kind == SQLITE_NULL) return !autoField;
   auto within = [&](std::int64_t low, std::int64_t high) {
     return v.kind == SQLITE_INTEGER && v.i >= low && v.i <= high;
@@ -262,7 +262,7 @@ bool ValuesPassTheirChecks(const std::string& path, NullFreeTables& withoutNulls
     auto record = [&](std::int64_t rowid, const unsigned char* payload, std::size_t size) {
       ++records;
       if (!RecordFields(payload, size, fields) || fields.size() > n) return false;
-      FieldValue v;
+      StoredValue v;
       for (std::size_t k = 0; k < n; ++k) {
         const FieldDef& f = t.defs[k];
         if (f.type == type::kMemo) continue;
