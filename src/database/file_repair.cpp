@@ -740,6 +740,10 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
       // written to the file through it; the guard above holds the write lock.
       RawConn src(path, SQLITE_OPEN_READWRITE);
       expected = CountRecords(src);
+      // The copy gets this connection's flushes: none, for the copy goes to disk once, whole,
+      // before it is checked (PrepareCopy); VACUUM INTO flushed its journal and the folder twice
+      // over for a file that is thrown away if anything stops it.
+      src.Exec("PRAGMA synchronous = OFF");
       RawStmt v(src, "VACUUM INTO ?");
       v.Require();
       v.BindText(1, work);
