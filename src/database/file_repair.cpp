@@ -15,6 +15,7 @@
 #include "database/database.h"
 #include "database/engine.h"
 #include "database/file_ops.h"
+#include "database/page_reader.h"
 #include "database/presence_lock.h"
 #include "database/raw_sqlite.h"
 #include "database/salvage.h"
@@ -116,42 +117,70 @@ std::vector<std::string> CheckLines(RawConn& c, const std::string& pragma) {
   return problems;
 }
 
+// A value as a record holds it.
+struct StoredValue {
+  int kind = SQLITE_NULL;
+  std::int64_t i = 0;
+  const unsigned char* text = nullptr;
+  std::size_t bytes = 0;
+};
+
+// The value of a record's field from its serial type; false for a type no value has.
+bool ValueOf(const RecordField& f, StoredValue& v) {
+  v = {};
+  if (f.type == 0) return true;
+  if (f.type <= 6) {
+    std::uint64_t u = (f.at[0] & 0x80) ? ~std::uint64_t(0) : 0;
+    for (std::size_t b = 0; b < f.size; ++b) u = (u << 8) | f.at[b];
+    v.kind = SQLITE_INTEGER;
+    v.i = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (f.type == 7) {
+    v.kind = SQLITE_FLOAT;
+    return true;
+  }
+  if (f.type == 8 || f.type == 9) {
+    v.kind = SQLITE_INTEGER;
+    v.i = f.type == 9 ? 1 : 0;
+    return true;
+  }
+  if (f.type < 12) return false;
+  v.kind = (f.type & 1) ? SQLITE_TEXT : SQLITE_BLOB;
+  v.text = f.at;
+  v.bytes = f.size;
+  return true;
+}
+
 // Whether a value plainly passes the check the program gives a field of this type (see
 // CreateTableSql); false also where only SQLite's own evaluation can tell.
-bool PlainlyPasses(sqlite3_stmt* s, int col, const FieldDef& f, bool autoField) {
-  const int kind = sqlite3_column_type(s, col);
-  if (kind == SQLITE_NULL) return !autoField;
+bool PlainlyPasses(const StoredValue& v, const FieldDef& f, bool autoField) {
+  if (v.kind == SQLITE_NULL) return !autoField;
   auto within = [&](std::int64_t low, std::int64_t high) {
-    if (kind != SQLITE_INTEGER) return false;
-    const std::int64_t v = sqlite3_column_int64(s, col);
-    return v >= low && v <= high;
+    return v.kind == SQLITE_INTEGER && v.i >= low && v.i <= high;
   };
   if (autoField) return within(-2147483648LL, 2147483647LL);
   switch (f.type) {
     case type::kBoolean: return within(-1, 0);
     case type::kInteger: return within(-32768, 32767);
     case type::kLong: return within(-2147483648LL, 2147483647LL);
-    case type::kCurrency: return kind == SQLITE_INTEGER;
+    case type::kCurrency: return v.kind == SQLITE_INTEGER;
     case type::kDate: {
-      if (kind != SQLITE_TEXT) return false;
-      const auto* t = sqlite3_column_text(s, col);
-      if (sqlite3_column_bytes(s, col) < 10) return false;
+      if (v.kind != SQLITE_TEXT || v.bytes < 10) return false;
       for (int i = 0; i < 10; ++i)
-        if (i == 4 || i == 7 ? t[i] != '-' : t[i] < '0' || t[i] > '9') return false;
+        if (i == 4 || i == 7 ? v.text[i] != '-' : v.text[i] < '0' || v.text[i] > '9') return false;
       return true;
     }
     case type::kText: {
-      if (kind != SQLITE_TEXT) return false;
-      const auto* t = sqlite3_column_text(s, col);
-      const int bytes = sqlite3_column_bytes(s, col);
-      if (bytes <= f.size) return true;
+      if (v.kind != SQLITE_TEXT) return false;
+      if (v.bytes <= std::size_t(f.size)) return true;
       // length() counts the letters before the first zero byte, a letter being a lead byte and
       // the continuation bytes after it.
       int letters = 0;
-      for (int i = 0; i < bytes && t[i] != 0;) {
-        const unsigned char lead = t[i++];
+      for (std::size_t i = 0; i < v.bytes && v.text[i] != 0;) {
+        const unsigned char lead = v.text[i++];
         if (lead >= 0xc0)
-          while (i < bytes && (t[i] & 0xc0) == 0x80) ++i;
+          while (i < v.bytes && (v.text[i] & 0xc0) == 0x80) ++i;
         ++letters;
       }
       return letters <= f.size;
@@ -161,68 +190,108 @@ bool PlainlyPasses(sqlite3_stmt* s, int col, const FieldDef& f, bool autoField) 
   }
 }
 
+using NullFreeTables = std::map<std::string, NullFreeTable>;
+
 // Whether every value of the file passes its field's check, decided value by value without
 // SQLite evaluating each check's expression (most of the time of a whole integrity_check).
 // Only for tables whose definition is the program's own, so that their checks are known; false
 // for anything else with checks, for a value that does not plainly pass, and for damage met on
-// the way: SQLite's own check then decides.  Throws where the file cannot be read.
-bool ValuesPassTheirChecks(const std::string& path) {
-  // A connection of its own, read by this thread alone.
-  RawConn c(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-  c.Exec("PRAGMA cell_size_check = ON");
-  std::vector<std::pair<std::string, std::string>> tables;
-  {
-    RawStmt s(c, "SELECT name, coalesce(sql, '') FROM sqlite_master WHERE type = 'table'");
-    if (s.prepared() != SQLITE_OK) return false;
-    for (int rc; (rc = s.Step()) != SQLITE_DONE;) {
-      if (rc != SQLITE_ROW) return false;
-      tables.emplace_back(s.Text(0), s.Text(1));
-    }
-  }
-  for (const auto& [table, sql] : tables) {
-    if (UpperCase(sql).find("CHECK") == std::string::npos) continue;
+// the way: SQLite's own check then decides.  The records are read straight from the table
+// b-trees' pages, many pages at a time, which SQLite handing over every field one call at a
+// time had taken several times as long.  Throws where the file cannot be read.
+bool ValuesPassTheirChecks(const std::string& path, NullFreeTables& withoutNulls) {
+  withoutNulls.clear();
+  struct Table {
+    std::string name;
+    std::uint32_t root = 0;
     std::vector<FieldDef> defs;
-    std::string autoField;
+    int autoColumn = -1;
+  };
+  std::vector<Table> tables;
+  {
+    // A connection of its own, read by this thread alone, for the list of tables.
+    RawConn c(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    std::vector<std::tuple<std::string, std::string, std::int64_t>> listed;
     {
+      RawStmt s(c, "SELECT name, coalesce(sql, ''), rootpage FROM sqlite_master WHERE type = 'table'");
+      if (s.prepared() != SQLITE_OK) return false;
+      for (int rc; (rc = s.Step()) != SQLITE_DONE;) {
+        if (rc != SQLITE_ROW) return false;
+        listed.emplace_back(s.Text(0), s.Text(1), s.Int(2));
+      }
+    }
+    for (const auto& [name, sql, root] : listed) {
+      if (UpperCase(sql).find("CHECK") == std::string::npos) continue;
+      Table t{name, 0, {}, -1};
+      std::string autoField, autoDeclared;
       RawStmt info(c, "SELECT name, type, pk FROM pragma_table_info(?)");
       if (info.prepared() != SQLITE_OK) return false;
-      info.BindText(1, table);
+      info.BindText(1, name);
       for (int rc; (rc = info.Step()) != SQLITE_DONE;) {
         if (rc != SQLITE_ROW) return false;
-        const TypeAndSize t = ParseDeclaredType(info.Text(1));
-        if (t.type == 0) return false;
-        defs.push_back({info.Text(0), t.type, t.size});
+        const TypeAndSize ts = ParseDeclaredType(info.Text(1));
+        if (ts.type == 0) return false;
         if (info.Int(2) != 0) {
           if (!autoField.empty()) return false;
           autoField = info.Text(0);
+          autoDeclared = info.Text(1);
+          t.autoColumn = int(t.defs.size());
         }
+        t.defs.push_back({info.Text(0), ts.type, ts.size});
       }
-    }
-    if (defs.empty()) return false;
-    // The columns as the program writes them, whatever the table was called when it was made.
-    const std::string expected = CreateTableSql(table, defs, autoField);
-    const auto from = sql.find('('), fromExpected = expected.find('(');
-    if (from == std::string::npos || sql.compare(from, std::string::npos, expected, fromExpected) != 0)
-      return false;
-    // The fields that have a check (all but the memos), in the table's order.
-    std::vector<FieldDef> checked;
-    std::vector<bool> isAuto;
-    std::string columns;
-    for (const FieldDef& f : defs) {
-      if (f.type == type::kMemo) continue;
-      checked.push_back(f);
-      isAuto.push_back(EqualsNoCase(f.name, autoField));
-      columns += (columns.empty() ? "" : ", ") + Quote(f.name);
-    }
-    if (checked.empty()) continue;
-    RawStmt rows(c, "SELECT " + columns + " FROM " + Quote(table) + " NOT INDEXED");
-    if (rows.prepared() != SQLITE_OK) return false;
-    for (int rc; (rc = rows.Step()) != SQLITE_DONE;) {
-      if (rc != SQLITE_ROW) return false;
-      for (std::size_t i = 0; i < checked.size(); ++i)
-        if (!PlainlyPasses(rows.s(), int(i), checked[i], isAuto[i])) return false;
+      if (t.defs.empty() || root < 2 || root > 0x7FFFFFFE) return false;
+      // The columns as the program writes them, whatever the table was called when it was made.
+      const std::string expected = CreateTableSql(name, t.defs, autoField);
+      const auto from = sql.find('('), fromExpected = expected.find('(');
+      if (from == std::string::npos || sql.compare(from, std::string::npos, expected, fromExpected) != 0)
+        return false;
+      // The record number is the rowid only as a lone INTEGER PRIMARY KEY (CreateTableSql's).
+      if (t.autoColumn >= 0 && UpperCase(Trim(autoDeclared)) != "INTEGER") return false;
+      t.root = std::uint32_t(root);
+      tables.push_back(std::move(t));
     }
   }
+  TreeReader pages(path);
+  if (!pages.usable()) return false;
+  NullFreeTables found;
+  std::vector<RecordField> fields;
+  for (const Table& t : tables) {
+    const std::size_t n = t.defs.size();
+    bool nullNumber = false;
+    std::int64_t records = 0;
+    auto record = [&](std::int64_t rowid, const unsigned char* payload, std::size_t size) {
+      ++records;
+      if (!RecordFields(payload, size, fields) || fields.size() > n) return false;
+      StoredValue v;
+      for (std::size_t k = 0; k < n; ++k) {
+        const FieldDef& f = t.defs[k];
+        if (f.type == type::kMemo) continue;
+        const bool isAuto = int(k) == t.autoColumn;
+        if (isAuto) {
+          // SQLite reads the record number from the rowid; the record keeps a null in its place.
+          if (k < fields.size() && fields[k].type != 0) return false;
+          v = {SQLITE_INTEGER, rowid, nullptr, 0};
+        } else if (k < fields.size()) {
+          if (!ValueOf(fields[k], v)) return false;
+        } else {
+          // A record written before the field was added reads as the field's default.
+          v = {};
+          if (type::IsNumber(f.type)) v.kind = SQLITE_INTEGER;
+          else if (f.type == type::kText) v = {SQLITE_TEXT, 0, payload, 0};
+        }
+        if (!PlainlyPasses(v, f, isAuto)) return false;
+        if (!isAuto && v.kind == SQLITE_NULL && type::IsNumber(f.type)) nullNumber = true;
+      }
+      return true;
+    };
+    if (!pages.ForEachRecord(t.root, record)) return false;
+    if (nullNumber) continue;
+    NullFreeTable& table = found[t.name];
+    table.records = records;
+    for (std::size_t k = 0; k < n; ++k)
+      if (type::IsNumber(t.defs[k].type) && int(k) != t.autoColumn) table.numbers.push_back(t.defs[k].name);
+  }
+  withoutNulls = std::move(found);
   return true;
 }
 
@@ -230,18 +299,22 @@ bool ValuesPassTheirChecks(const std::string& path) {
 // four fifths of its time: the pages, b-trees and indexes are checked without them while a
 // second thread reads the values (ValuesPassTheirChecks), and only a file that does not plainly
 // pass both has the whole check made again, whose lines are the ones reported.
-std::vector<std::string> IntegrityProblems(RawConn& c, std::size_t max) {
+std::vector<std::string> IntegrityProblems(RawConn& c, std::size_t max, NullFreeTables* withoutNulls) {
   const std::string pragma = "PRAGMA integrity_check(" + std::to_string(max) + ")";
   bool valuesPass = false;
+  NullFreeTables nullFree;
   std::thread values([&] {
     try {
-      valuesPass = ValuesPassTheirChecks(c.path());
+      valuesPass = ValuesPassTheirChecks(c.path(), nullFree);
     } catch (const std::exception&) {
       // not decided here: the whole check decides
     }
   });
   bool structureSound = false;
   try {
+    // The check walks each table again beside its indexes: with SQLite's default 2 MB of pages
+    // kept, it read every page of the file seven times over.
+    c.Exec("PRAGMA cache_size = -8192");
     c.Exec("PRAGMA ignore_check_constraints = ON");
     structureSound = CheckLines(c, pragma).empty();
     c.Exec("PRAGMA ignore_check_constraints = OFF");
@@ -250,7 +323,10 @@ std::vector<std::string> IntegrityProblems(RawConn& c, std::size_t max) {
     throw;
   }
   values.join();
-  if (structureSound && valuesPass) return {};
+  if (structureSound && valuesPass) {
+    if (withoutNulls) *withoutNulls = std::move(nullFree);
+    return {};
+  }
   return CheckLines(c, pragma);
 }
 
@@ -502,6 +578,25 @@ std::optional<std::string> ShortFile(RawConn& c, const std::string& path) {
 
 }  // namespace
 
+FileState StateOf(const std::string& path) {
+  FileState s;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return s;
+  struct stat st {};
+  unsigned char counter[4] = {};
+  if (::fstat(fd, &st) == 0 && ::pread(fd, counter, 4, 24) == 4) {
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
+    s.size = st.st_size;
+    s.changedSeconds = st.st_mtim.tv_sec;
+    s.changedNanoseconds = st.st_mtim.tv_nsec;
+    s.counter = std::uint32_t(counter[0]) << 24 | std::uint32_t(counter[1]) << 16 |
+                std::uint32_t(counter[2]) << 8 | counter[3];
+  }
+  ::close(fd);
+  return s;
+}
+
 std::string WorkFilePath(const std::string& databasePath) {
   return FolderOf(databasePath) + "/" + std::string(kWorkFileName);
 }
@@ -549,7 +644,7 @@ void RemoveLeftovers(const std::string& databasePath) {
   RemoveIfThere(FolderOf(databasePath) + "/" + std::string(kCountWorkName));
 }
 
-std::vector<std::string> CheckFile(const std::string& path) {
+std::vector<std::string> CheckFile(const std::string& path, std::map<std::string, NullFreeTable>* withoutNulls) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0)
     throw Failure(engine::kFileNotFound, "Could not find file '" + path + "'.");
@@ -561,7 +656,7 @@ std::vector<std::string> CheckFile(const std::string& path) {
   std::vector<std::string> problems;
   if (!complete) problems.push_back("The list of tables cannot be read.");
   if (auto s = ShortFile(c, path)) problems.push_back(*s);
-  for (auto& p : IntegrityProblems(c, 20)) problems.push_back(std::move(p));
+  for (auto& p : IntegrityProblems(c, 20, problems.empty() ? withoutNulls : nullptr)) problems.push_back(std::move(p));
   return problems;
 }
 
@@ -576,15 +671,22 @@ RepairOutcome RepairFile(const std::string& given, bool keepBackup) {
   // whose ends read as zeros, wrong without any error.
   std::string copy = FolderOf(path) + "/" + std::string(kDamagedCopyName);
   bool headerRebuilt = false;
+  const FileState before = StateOf(path);
   try {
-    out.problems = CheckFile(path);
+    out.problems = CheckFile(path, &out.withoutNulls);
   } catch (const Failure& f) {
     if (f.number() != engine::kNotADatabase || !(CopyWithNewHeader(path, copy) || CopyWithNewFirstPage(path, copy)))
       throw;
     out.problems = {"The file's header is damaged."};
     headerRebuilt = true;
   }
-  if (out.problems.empty()) return out;
+  if (out.problems.empty()) {
+    // What the check found holds for the file as it was checked, unchanged throughout.
+    if (const FileState after = StateOf(path); after.known() && after == before) out.checked = after;
+    else out.withoutNulls.clear();
+    return out;
+  }
+  out.withoutNulls.clear();
   out.damaged = true;
 
   try {
@@ -629,6 +731,7 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
                       "The database '" + path + "' is in use by another program.");
       throw;
     }
+    out.source = StateOf(path);
     std::optional<BackupMeasure> measured;
     if (keepBackup) measured.emplace(path);
     std::map<std::string, std::int64_t> expected;
@@ -637,6 +740,10 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
       // written to the file through it; the guard above holds the write lock.
       RawConn src(path, SQLITE_OPEN_READWRITE);
       expected = CountRecords(src);
+      // The copy gets this connection's flushes: none, for the copy goes to disk once, whole,
+      // before it is checked (PrepareCopy); VACUUM INTO flushed its journal and the folder twice
+      // over for a file that is thrown away if anything stops it.
+      src.Exec("PRAGMA synchronous = OFF");
       RawStmt v(src, "VACUUM INTO ?");
       v.Require();
       v.BindText(1, work);
@@ -646,6 +753,7 @@ CompactOutcome CompactFile(const std::string& given, bool keepBackup) {
     CheckCopy(work, expected);
     out.backup = ReplaceWith(path, work, keepBackup, TableRecords(expected), out.keptAside,
                              measured ? &*measured : nullptr);
+    out.result = StateOf(path);
     guard.Exec("ROLLBACK");
   } catch (...) {
     ::unlink(work.c_str());

@@ -8,6 +8,7 @@
 // Both need the file alone: they take the presence lock exclusively and fail with 3196 while
 // another program has the file open.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,25 @@ std::string AsideBackupPath(const std::string& databasePath, int n);
 // kept aside by lossy repairs.
 std::vector<std::string> WorkFilePaths(const std::string& databasePath);
 
+// What tells one state of a file from another: the file itself, its size and time of change,
+// and the counter SQLite raises with every change it saves.  Two equal states: nothing was
+// written to the file between them.
+struct FileState {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = -1;  // -1: the file could not be read
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+  std::uint32_t counter = 0;
+  bool known() const { return size >= 0; }
+  bool operator==(const FileState&) const = default;
+};
+FileState StateOf(const std::string& path);
+
+// A table whose number fields a check read on every record without meeting a null.
+struct NullFreeTable {
+  std::vector<std::string> numbers;  // its number fields, in the table's order
+  std::int64_t records = 0;
+};
+
 struct RepairOutcome {
   bool damaged = false;     // the check found damage and the file was rebuilt
   long saved = 0;           // records copied into the rebuilt file
@@ -38,17 +58,26 @@ struct RepairOutcome {
   std::vector<std::string> problems;  // what the check found (the first few)
   std::string backup;       // the previous file, when the file was replaced
   std::string keptAside;    // an earlier backup kept under a name of its own (below)
+  // For a sound file: the tables in which the check found no null number, by name, and the
+  // file's state when it was checked.  While the file stays in that state (or is its compacted
+  // copy), the null scan need not read those tables again.
+  std::map<std::string, NullFreeTable> withoutNulls;
+  FileState checked;
 };
 
 struct CompactOutcome {
   std::int64_t sizeBefore = 0, sizeAfter = 0;
   std::string backup;  // empty when no backup was asked for
   std::string keptAside;
+  FileState source;  // the file as it was copied
+  FileState result;  // the new file, once in its place
 };
 
 // What is wrong with the file: the problems PRAGMA integrity_check reports, and a file shorter
-// than its header says.  Empty for a sound file.  3049 for a file that is not a database.
-std::vector<std::string> CheckFile(const std::string& path);
+// than its header says.  Empty for a sound file, for which withoutNulls (when given) receives the
+// tables in which no number is null.  3049 for a file that is not a database.
+std::vector<std::string> CheckFile(const std::string& path,
+                                   std::map<std::string, NullFreeTable>* withoutNulls = nullptr);
 
 // A sound file is left as it is.  A damaged one is rebuilt from what can be read, keeping every
 // record number.  3049: not a database (an empty file included); 3056: nothing can be read.

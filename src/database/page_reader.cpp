@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vlx::db::detail {
@@ -181,6 +183,167 @@ bool PageFile::LeafRows(std::uint32_t page, std::vector<PageRow>& rows) const {
     rows.push_back({static_cast<std::int64_t>(key), std::move(*values)});
   }
   return true;
+}
+
+namespace {
+
+// Pages read at a time by TreeReader.
+constexpr std::size_t kChunkBytes = 256 * 1024;
+
+// The local part of a table leaf cell's payload of `size` bytes (the rest is on overflow pages).
+std::uint64_t LocalPayload(std::uint64_t u, std::uint64_t size) {
+  const std::uint64_t maxLocal = u - 35;
+  if (size <= maxLocal) return size;
+  const std::uint64_t minLocal = (u - 12) * 32 / 255 - 23;
+  const std::uint64_t local = minLocal + (size - minLocal) % (u - 4);
+  return local > maxLocal ? minLocal : local;
+}
+
+}  // namespace
+
+TreeReader::TreeReader(const std::string& path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd_ < 0) return;
+  struct stat st {};
+  unsigned char h[100] = {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(fd_, h, sizeof h, 0) != ssize_t(sizeof h))
+    return;
+  std::uint32_t size = Be16(h + 16);
+  if (size == 1) size = 65536;
+  if (size < 512 || size > 65536 || (size & (size - 1)) != 0 || size <= h[20] || size - h[20] < 480) return;
+  pageSize_ = size;
+  usableSize_ = size - h[20];
+  const std::int64_t pages = st.st_size / std::int64_t(size);
+  pageCount_ = pages > 0x7FFFFFFE ? 0x7FFFFFFEu : std::uint32_t(pages);
+  utf8_ = Be32(h + 56) == 1;
+  wal_ = h[18] == 2 || h[19] == 2;
+  seen_.assign(std::size_t(pageCount_) + 1, false);
+}
+
+TreeReader::~TreeReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+const unsigned char* TreeReader::Page(std::uint32_t page) {
+  if (fd_ < 0 || page < 1 || page > pageCount_) return nullptr;
+  if (page < chunkFirst_ || page >= chunkFirst_ + chunkPages_) {
+    const std::uint32_t per = std::uint32_t(std::max<std::size_t>(1, kChunkBytes / pageSize_));
+    const std::uint32_t first = (page - 1) / per * per + 1;
+    const std::uint32_t count = std::min(per, pageCount_ - first + 1);
+    chunk_.resize(std::size_t(count) * pageSize_);
+    chunkPages_ = 0;
+    for (std::size_t done = 0; done < chunk_.size();) {
+      ssize_t n = ::pread(fd_, chunk_.data() + done, chunk_.size() - done,
+                          off_t(first - 1) * off_t(pageSize_) + off_t(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return nullptr;
+      done += std::size_t(n);
+    }
+    chunkFirst_ = first;
+    chunkPages_ = count;
+  }
+  return chunk_.data() + std::size_t(page - chunkFirst_) * pageSize_;
+}
+
+const unsigned char* TreeReader::Payload(const unsigned char* page, std::size_t at, std::uint64_t size) {
+  const std::uint64_t u = usableSize_;
+  const std::uint64_t local = LocalPayload(u, size);
+  if (local == size) return at + size <= u ? page + at : nullptr;
+  if (at + local + 4 > u) return nullptr;
+  std::uint64_t left = size - local;
+  const std::uint64_t pages = (left + u - 5) / (u - 4);
+  // A size the file has no room for is refused before anything is set aside for it.
+  if (pages > pageCount_) return nullptr;
+  payload_.resize(std::size_t(size));
+  std::memcpy(payload_.data(), page + at, std::size_t(local));
+  std::uint32_t next = Be32(page + at + local);
+  std::size_t filled = std::size_t(local);
+  for (std::uint64_t k = 0; k < pages; ++k) {
+    if (next < 2 || next > pageCount_ || seen_[next]) return nullptr;
+    seen_[next] = true;
+    const unsigned char* p = Page(next);
+    if (!p) return nullptr;
+    const std::size_t take = std::size_t(std::min<std::uint64_t>(left, u - 4));
+    std::memcpy(payload_.data() + filled, p + 4, take);
+    filled += take;
+    left -= take;
+    next = Be32(p);
+  }
+  return payload_.data();
+}
+
+bool TreeReader::Walk(std::uint32_t root, bool (*call)(void*, std::int64_t, const unsigned char*, std::size_t),
+                      void* each) {
+  if (!usable()) return false;
+  std::vector<std::uint32_t> todo{root};
+  std::vector<std::uint32_t> children;
+  std::int64_t lastKey = 0;
+  bool anyKey = false;
+  while (!todo.empty()) {
+    const std::uint32_t number = todo.back();
+    todo.pop_back();
+    if (number < 1 || number > pageCount_ || seen_[number]) return false;
+    seen_[number] = true;
+    const unsigned char* page = Page(number);
+    if (!page) return false;
+    const std::size_t h = number == 1 ? 100 : 0;
+    const std::size_t cells = Be16(page + h + 3);
+    if (page[h] == kTableLeaf) {
+      const std::size_t pointers = h + 8;
+      if (pointers + 2 * cells > usableSize_) return false;
+      for (std::size_t i = 0; i < cells; ++i) {
+        const std::size_t at = Be16(page + pointers + 2 * i);
+        if (at < pointers + 2 * cells || at >= usableSize_) return false;
+        std::uint64_t size = 0, key = 0;
+        std::size_t n1 = 0, n2 = 0;
+        if (!GetVarint(page + at, usableSize_ - at, size, n1) || size > kMaxPayload) return false;
+        if (!GetVarint(page + at + n1, usableSize_ - at - n1, key, n2)) return false;
+        const auto rowid = static_cast<std::int64_t>(key);
+        if (anyKey && rowid <= lastKey) return false;
+        anyKey = true;
+        lastKey = rowid;
+        const bool overflow = LocalPayload(usableSize_, size) < size;
+        const unsigned char* payload = Payload(page, at + n1 + n2, size);
+        if (!payload || !call(each, rowid, payload, std::size_t(size))) return false;
+        // The overflow pages may have been read in place of this one.
+        if (overflow && !(page = Page(number))) return false;
+      }
+      continue;
+    }
+    if (page[h] != kTableInterior) return false;
+    const std::size_t pointers = h + 12;
+    if (pointers + 2 * cells > usableSize_) return false;
+    children.clear();
+    for (std::size_t i = 0; i < cells; ++i) {
+      const std::size_t at = Be16(page + pointers + 2 * i);
+      if (at < pointers + 2 * cells || at + 4 > usableSize_) return false;
+      std::uint64_t key = 0;
+      std::size_t n = 0;
+      if (!GetVarint(page + at + 4, usableSize_ - at - 4, key, n)) return false;
+      children.push_back(Be32(page + at));
+    }
+    children.push_back(Be32(page + h + 8));
+    todo.insert(todo.end(), children.rbegin(), children.rend());
+  }
+  return true;
+}
+
+bool RecordFields(const unsigned char* p, std::size_t size, std::vector<RecordField>& fields) {
+  fields.clear();
+  std::uint64_t headerSize = 0;
+  std::size_t n = 0;
+  if (!GetVarint(p, size, headerSize, n) || headerSize < n || headerSize > size) return false;
+  std::size_t body = std::size_t(headerSize);
+  for (std::size_t at = n; at < headerSize;) {
+    std::uint64_t t = 0, len = 0;
+    std::size_t k = 0;
+    if (!GetVarint(p + at, std::size_t(headerSize) - at, t, k) || !SerialSize(t, len)) return false;
+    if (len > size - body) return false;
+    fields.push_back({t, p + body, std::size_t(len)});
+    body += std::size_t(len);
+    at += k;
+  }
+  return body == size;
 }
 
 std::optional<std::vector<PageValue>> DecodeRecord(const std::string& payload) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace vlx::db::detail {
@@ -54,6 +55,58 @@ class PageFile {
   std::uint32_t firstTrunk_ = 0;
   int encoding_ = 1;
 };
+
+// Every record of a table b-tree, read whole for a check.  Unlike PageFile, a page or cell that
+// does not add up ends the reading (false) instead of being passed over, and the pages are read
+// many at a time: a compacted file's tree lies in order on the disk.
+class TreeReader {
+ public:
+  explicit TreeReader(const std::string& path);
+  ~TreeReader();
+  TreeReader(const TreeReader&) = delete;
+  TreeReader& operator=(const TreeReader&) = delete;
+
+  // Readable as SQLite would read it: a UTF-8 file in rollback mode (in WAL mode the latest
+  // records may be in another file).
+  bool usable() const { return fd_ >= 0 && pageCount_ > 0 && utf8_ && !wal_; }
+  // Calls each(rowid, payload, size) for every cell of the table b-tree at root, in key order;
+  // false when a page of the tree cannot be read or does not add up, or when each returns false.
+  template <typename Each>
+  bool ForEachRecord(std::uint32_t root, Each&& each);
+
+ private:
+  const unsigned char* Page(std::uint32_t page);
+  // The whole payload of a cell whose local part is at `at` on the page being read.
+  const unsigned char* Payload(const unsigned char* page, std::size_t at, std::uint64_t size);
+  bool Leaf(const unsigned char* page, std::size_t h, std::int64_t& lastKey, bool& anyKey,
+            bool (*call)(void*, std::int64_t, const unsigned char*, std::size_t), void* each);
+  bool Walk(std::uint32_t root, bool (*call)(void*, std::int64_t, const unsigned char*, std::size_t), void* each);
+
+  int fd_ = -1;
+  std::uint32_t pageSize_ = 0, usableSize_ = 0, pageCount_ = 0;
+  bool utf8_ = false, wal_ = false;
+  std::vector<unsigned char> chunk_, payload_;
+  std::uint32_t chunkFirst_ = 0, chunkPages_ = 0;  // the pages in chunk_
+  std::vector<bool> seen_;
+};
+
+template <typename Each>
+bool TreeReader::ForEachRecord(std::uint32_t root, Each&& each) {
+  using E = std::remove_reference_t<Each>;
+  return Walk(root, [](void* e, std::int64_t rowid, const unsigned char* p, std::size_t n) {
+    return static_cast<bool>((*static_cast<E*>(e))(rowid, p, n));
+  }, &each);
+}
+
+// One value of a record as it lies in the payload: its serial type and bytes.
+struct RecordField {
+  std::uint64_t type = 0;
+  const unsigned char* at = nullptr;
+  std::size_t size = 0;
+};
+
+// The fields of a record in place; false when its header and body do not add up to its size.
+bool RecordFields(const unsigned char* payload, std::size_t size, std::vector<RecordField>& fields);
 
 // Decodes a record (header of serial types, then the values); nullopt when it does not add up.
 std::optional<std::vector<PageValue>> DecodeRecord(const std::string& payload);

@@ -120,7 +120,7 @@ bool CompactDb(const std::string& path, CompactOutcome* outcome, bool keepBackup
   return false;
 }
 
-long FixDbNullFlds(Database& db, RepairView& view) {
+long FixDbNullFlds(Database& db, RepairView& view, const std::map<std::string, NullFreeTable>* withoutNulls) {
   long count = 0;
   bool began = false, shown = false;
   try {
@@ -140,12 +140,22 @@ long FixDbNullFlds(Database& db, RepairView& view) {
       // records at a time in record order, one pass over the table rather than a lookup per
       // record.  The batch is read before any of its records changes.
       std::vector<std::size_t> numeric;
+      std::vector<std::string> names;
       std::string cols = "rowid";
       for (std::size_t i = 0; i < fields.size(); ++i)
         if (type::IsNumber(fields[i].type) && !fields[i].recordNumber) {
           numeric.push_back(i);
+          names.push_back(fields[i].name);
           cols += ", " + Quote(fields[i].name);
         }
+      // A table the check has just read whole, these very fields without a null among them.
+      if (withoutNulls) {
+        auto known = withoutNulls->find(t);
+        if (known != withoutNulls->end() && known->second.numbers == names) {
+          records += known->second.records;
+          continue;
+        }
+      }
       constexpr int kBatch = 1000;
       const std::string select = "SELECT " + cols + " FROM " + Quote(t);
       const std::string order = " ORDER BY rowid LIMIT " + std::to_string(kBatch);
@@ -247,7 +257,12 @@ std::string DoRepairs(RepairState& state, RepairView& view) {
     view.AddStep(kStepStructures);
     TblSetupAll(*state.exclusive);
     view.AddStep(kStepNulls);
-    long n = FixDbNullFlds(*state.exclusive, view);
+    // What the low-level repair's check found still holds when the file went unchanged from the
+    // check to its compaction, and its compacted copy from then to now (the structure check
+    // changed nothing).
+    const bool asChecked = !repaired.damaged && repaired.checked.known() && repaired.checked == compacted.source &&
+                           compacted.result.known() && compacted.result == StateOf(state.exclusive->Path());
+    long n = FixDbNullFlds(*state.exclusive, view, asChecked ? &repaired.withoutNulls : nullptr);
     view.NormalPointer();
     std::string text =
         CompletionText(n, repaired, repaired.backup.empty() ? compacted.backup : repaired.backup, "repair",

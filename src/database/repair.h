@@ -1,6 +1,7 @@
 #pragma once
 // Database repair: the fixed sequence of maintenance steps that the Repair window and the
 // command line run on the closed database file, each step reporting its own failures.
+#include <map>
 #include <memory>
 #include <string>
 
@@ -51,8 +52,10 @@ bool DeleteBadRecords(RepairState& state);
 bool RepairDb(const std::string& path, RepairOutcome* outcome = nullptr, bool keepBackup = true);
 // Compaction of the closed file through the work file "_TEMP.MDB".
 bool CompactDb(const std::string& path, CompactOutcome* outcome = nullptr, bool keepBackup = true);
-// Replaces null Boolean and numeric values by false and 0; the number of values replaced.
-long FixDbNullFlds(Database& db, RepairView& view);
+// Replaces null Boolean and numeric values by false and 0; the number of values replaced.  The
+// tables of withoutNulls whose number fields are still those listed are not read again.
+long FixDbNullFlds(Database& db, RepairView& view,
+                   const std::map<std::string, NullFreeTable>* withoutNulls = nullptr);
 
 // The whole sequence on state.path.  Returns the final text when the steps ran to the end
 // (it has also been shown), else empty, with state.path emptied.

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
 #include "database/file_repair.h"
 #include "database/repair.h"
+#include "database/schema.h"
 #include "repair_fixture.h"
 
 namespace vlx::db::test {
@@ -172,6 +174,19 @@ TEST_F(RepairTest, ASoundFileIsLeftAsItIs) {
 // reports about values its fields' checks refuse: at the edges of each kind of check, in a table
 // the program made and in one changed outside it.
 TEST_F(RepairTest, TheCheckFindsEveryValueTheFieldsRefuseAndNoOther) {
+  // A table of the program's own making with a memo, and the same table as a file would hold it
+  // whose records were written before its last two fields were added.
+  const std::vector<FieldDef> notes = {
+      {"NoteNumber", type::kLong, 0}, {"Body", type::kMemo, 0}, {"Pages", type::kInteger, 0}, {"Seen", type::kDate, 0}};
+  const std::string kNotes = CreateTableSql("Notes", notes, "NoteNumber") + "; ";
+  std::string fullSql = CreateTableSql("Notes", notes, "NoteNumber");
+  for (std::size_t q = fullSql.find('\''); q != std::string::npos; q = fullSql.find('\'', q + 2))
+    fullSql.insert(q, 1, '\'');
+  auto shortNotes = [&](const std::string& records) {
+    return CreateTableSql("Notes", {notes[0], notes[1]}, "NoteNumber") + "; INSERT INTO Notes (NoteNumber, Body) VALUES " +
+           records + "; PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = '" + fullSql +
+           "' WHERE name = 'Notes'";
+  };
   const std::string letters40 = [] {
     std::string s;
     for (int i = 0; i < 40; ++i) s += "\xc3\xa9";
@@ -199,6 +214,14 @@ TEST_F(RepairTest, TheCheckFindsEveryValueTheFieldsRefuseAndNoOther) {
       {"none anywhere", "UPDATE Vehicle SET Cost = NULL, DateAvailable = NULL, Leased = NULL", false},
       {"a table changed outside", "ALTER TABLE Vehicle ADD COLUMN Extra INTEGER CHECK (Extra < 5); "
                                   "UPDATE Vehicle SET Extra = 7 WHERE VehicleNumber = 2", true},
+      // Values that lie on overflow pages, after a long memo.
+      {"a short number after a long memo", kNotes + "INSERT INTO Notes (Body, Pages) VALUES (printf('%.9000c', 'x'), 12)",
+       false},
+      {"a short number past its limit after a long memo",
+       kNotes + "INSERT INTO Notes (Body, Pages) VALUES (printf('%.9000c', 'x'), 40000)", true},
+      // Records shorter than the table: SQLite reads the fields they lack as their defaults.
+      {"records written before the last fields were added", shortNotes("(1, 'a'), (2, 'b')"), false},
+      {"a refused value in a record shorter than the table", shortNotes("(1, 'a'), (2147483648, 'b')"), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -209,13 +232,68 @@ TEST_F(RepairTest, TheCheckFindsEveryValueTheFieldsRefuseAndNoOther) {
       RawDb db(DbPath());
       db.Exec("PRAGMA ignore_check_constraints = ON");
       db.Exec(c.sql);
-      db.Exec("PRAGMA ignore_check_constraints = OFF");
+    }
+    {
+      RawDb db(DbPath());
       for (const auto& row : db.Rows("PRAGMA integrity_check(20)"))
         if (row[0] != "ok") expected.push_back(row[0]);
     }
     EXPECT_EQ(!expected.empty(), c.refused);
     EXPECT_EQ(CheckFile(DbPath()), expected);
   }
+}
+
+// Beside its verdict, the check of a sound file names the tables whose number fields hold no
+// null on any record (the null scan of the repair need not read them again): records whose
+// values lie on overflow pages and records shorter than their table read as SQLite reads them.
+TEST_F(RepairTest, TheCheckNamesTheTablesInWhichNoNumberIsNull) {
+  Populate(2, 30, 2);
+  const std::vector<FieldDef> notes = {{"NoteNumber", type::kLong, 0}, {"Body", type::kMemo, 0}, {"Pages", type::kInteger, 0}};
+  {
+    RawDb db(DbPath());
+    // Notes: records written before Pages was added, which reads as its default 0.
+    db.Exec(CreateTableSql("Notes", {notes[0], notes[1]}, "NoteNumber"));
+    db.Exec("INSERT INTO Notes (Body) VALUES ('a'), ('b'), ('c')");
+    std::string full = CreateTableSql("Notes", notes, "NoteNumber");
+    for (std::size_t q = full.find('\''); q != std::string::npos; q = full.find('\'', q + 2)) full.insert(q, 1, '\'');
+    db.Exec("PRAGMA writable_schema = ON");
+    db.Exec("UPDATE sqlite_master SET sql = '" + full + "' WHERE name = 'Notes'");
+  }
+  {
+    RawDb db(DbPath());
+    // Memos: a null number on an overflow page, after a long memo.
+    db.Exec(CreateTableSql("Memos", notes, "NoteNumber"));
+    db.Exec("INSERT INTO Memos (Body, Pages) VALUES ('short', 1), (printf('%.9000c', 'x'), NULL)");
+    db.Exec("UPDATE Employee SET PayPeriods = NULL WHERE EmployeeNumber = 7");
+    ASSERT_EQ(db.One("PRAGMA integrity_check"), "ok");
+  }
+  std::map<std::string, NullFreeTable> nullFree;
+  EXPECT_TRUE(CheckFile(DbPath(), &nullFree).empty());
+  std::map<std::string, std::int64_t> records;
+  for (const auto& [table, t] : nullFree) records[table] = t.records;
+  EXPECT_EQ(records, (std::map<std::string, std::int64_t>{{"Company", 2}, {"Notes", 3}, {"Vehicle", 118}}));
+  EXPECT_EQ(nullFree["Notes"].numbers, std::vector<std::string>{"Pages"});
+  const auto& vehicle = nullFree["Vehicle"].numbers;
+  EXPECT_NE(std::find(vehicle.begin(), vehicle.end(), "Cost"), vehicle.end());
+  EXPECT_EQ(std::find(vehicle.begin(), vehicle.end(), "VehicleNumber"), vehicle.end());
+  EXPECT_EQ(std::find(vehicle.begin(), vehicle.end(), "Description"), vehicle.end());
+}
+
+// In WAL mode the latest records may be in the log beside the file rather than on its pages:
+// the check reads them as SQLite does.
+TEST_F(RepairTest, AValueRefusedInTheLogOfAFileInWalModeIsFound) {
+  Populate(1, 4, 2);
+  RawDb keeper(DbPath());
+  keeper.Exec("PRAGMA journal_mode = WAL");
+  keeper.Exec("PRAGMA wal_autocheckpoint = 0");
+  keeper.Exec("PRAGMA ignore_check_constraints = ON");
+  keeper.Exec("UPDATE Vehicle SET Leased = 5 WHERE VehicleNumber = 1");
+  keeper.Exec("PRAGMA ignore_check_constraints = OFF");
+  std::vector<std::string> expected;
+  for (const auto& row : keeper.Rows("PRAGMA integrity_check(20)"))
+    if (row[0] != "ok") expected.push_back(row[0]);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(CheckFile(DbPath()), expected);
 }
 
 TEST_F(RepairTest, CompactionKeepsEveryRecordNumberTheBackupAndThePermissions) {

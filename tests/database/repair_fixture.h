@@ -1,6 +1,7 @@
 #pragma once
 // Files for the repair tests: a populated database, what it holds, and ways to damage it.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@ void OverwritePage(const std::string& path, int page, bool random);
 // A view that remembers what it was shown and clicks Cancel at a chosen check.
 class RecordingView : public RepairView {
  public:
-  void AddStep(const std::string& line) override { steps.push_back(line); }
+  void AddStep(const std::string& line) override {
+    steps.push_back(line);
+    if (onStep) onStep(line);
+  }
   void ShowScan(bool show) override { scanShown.push_back(show); }
   bool CancelRequested() override {
     ++checks;
@@ -40,6 +44,7 @@ class RecordingView : public RepairView {
   std::vector<bool> scanShown;
   int checks = 0;
   int cancelAtCheck = 0;  // 0: never
+  std::function<void(const std::string& step)> onStep;  // what happens as a step begins
   bool cleared = false;
   bool done = false;
 };

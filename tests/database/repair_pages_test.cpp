@@ -1,6 +1,7 @@
 // Repair of files whose b-trees cannot be walked: rows read from the leaf pages themselves, the
 // record-number sequences after a repair, the backup of a repair that lost records, and the
 // command's status when a later step fails.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <functional>
@@ -254,6 +255,138 @@ TEST_F(RepairTest, AStructureCheckThatFailsMakesTheRepairCommandFail) {
   EXPECT_NE(err.str().find("veltrix: repair: not every step succeeded (see above)."), std::string::npos) << err.str();
   EXPECT_EQ(RawDb(DbPath()).One("SELECT Extra FROM Company"), "kept");
 }
+
+// ---- Records read whole for the value check ----------------------------------------------------
+
+// Puts big-endian bytes of a number at a place in the file.
+void PutNumber(const std::string& path, std::int64_t offset, std::uint32_t value, int bytes) {
+  unsigned char b[4];
+  for (int i = 0; i < bytes; ++i) b[i] = static_cast<unsigned char>(value >> (8 * (bytes - 1 - i)));
+  int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, b, std::size_t(bytes), off_t(offset)), ssize_t(bytes));
+  ::close(fd);
+}
+
+std::uint32_t GetNumber(const std::string& path, std::int64_t offset, int bytes) {
+  unsigned char b[4] = {};
+  int fd = ::open(path.c_str(), O_RDONLY);
+  EXPECT_EQ(::pread(fd, b, std::size_t(bytes), off_t(offset)), ssize_t(bytes));
+  ::close(fd);
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | b[i];
+  return v;
+}
+
+constexpr std::int64_t kPage = 4096;
+std::int64_t At(int page) { return (page - 1) * kPage; }
+
+// A table of records each longer than a page, so that most of each lies on overflow pages.
+void AddLongRecords(const std::string& path) {
+  RawDb db(path);
+  ASSERT_EQ(db.One("PRAGMA page_size"), std::to_string(kPage));
+  db.Exec("CREATE TABLE Long (Body TEXT, Pages INTEGER)");
+  for (int i = 1; i <= 6; ++i)
+    db.Exec("INSERT INTO Long VALUES (printf('%." + std::to_string(5000 * i) + "c', char(64 + " + std::to_string(i) +
+            ")), " + std::to_string(i) + ")");
+}
+
+// Each record as SQLite reads it: its number and its values as text.
+std::vector<std::vector<std::string>> Records(const std::string& path, const std::string& table) {
+  return RawDb(path).Rows("SELECT rowid, * FROM \"" + table + "\" ORDER BY rowid");
+}
+
+std::vector<std::vector<std::string>> ReadByTreeReader(const std::string& path, const std::string& table, bool& whole) {
+  std::vector<std::vector<std::string>> rows;
+  detail::TreeReader reader(path);
+  std::vector<detail::RecordField> fields;
+  whole = reader.ForEachRecord(std::uint32_t(RootPage(path, table)),
+                               [&](std::int64_t rowid, const unsigned char* payload, std::size_t size) {
+    auto values = detail::DecodeRecord(std::string(reinterpret_cast<const char*>(payload), size));
+    if (!values || !detail::RecordFields(payload, size, fields) || fields.size() != values->size()) return false;
+    std::vector<std::string> row{std::to_string(rowid)};
+    for (const auto& v : *values)
+      row.push_back(v.kind == detail::PageValue::Kind::Null ? "NULL"
+                    : v.kind == detail::PageValue::Kind::Int ? std::to_string(v.i)
+                                                            : v.bytes);
+    rows.push_back(std::move(row));
+    return true;
+  });
+  return rows;
+}
+
+TEST_F(RepairTest, TheTreeReaderReadsEveryRecordAsSQLiteDoes) {
+  Populate(2, 60, 3);
+  AddLongRecords(DbPath());
+  ASSERT_TRUE(IsInteriorPage(DbPath(), RootPage(DbPath(), "Vehicle")));
+  // The record number is kept by the rowid, a null in its place in the record (after the rowid
+  // in each row here).
+  const std::pair<const char*, int> tables[] = {{"Company", 1}, {"Employee", 2}, {"Vehicle", 3}, {"Long", 0}};
+  for (const auto& [table, number] : tables) {
+    SCOPED_TRACE(table);
+    auto expected = Records(DbPath(), table);
+    if (number) for (auto& row : expected) row[std::size_t(number)] = "NULL";
+    bool whole = false;
+    EXPECT_EQ(ReadByTreeReader(DbPath(), table, whole), expected);
+    EXPECT_TRUE(whole);
+  }
+}
+
+// An overflow page of the Long table that another overflow page follows.
+int ChainedOverflowPage(const std::string& path) {
+  for (const auto& r : RawDb(path).Rows("SELECT pageno FROM dbstat WHERE name = 'Long' AND pagetype = 'overflow'"))
+    if (GetNumber(path, At(std::stoi(r[0])), 4) != 0) return std::stoi(r[0]);
+  ADD_FAILURE() << "no chained overflow page";
+  return 0;
+}
+
+struct TreeFault {
+  std::string name;
+  std::function<void(const std::string& path)> make;
+};
+void PrintTo(const TreeFault& c, std::ostream* os) { *os << c.name; }
+
+class DamagedTreeRead : public RepairTest, public ::testing::WithParamInterface<TreeFault> {};
+
+// The value check decides only on a tree read whole: any page or cell that does not add up ends
+// the reading, where the salvage's reader would pass over it.
+TEST_P(DamagedTreeRead, EndsTheReading) {
+  Populate(2, 60, 3);
+  AddLongRecords(DbPath());
+  GetParam().make(DbPath());
+  const std::string table = GetParam().name.find("Overflow") != std::string::npos ? "Long" : "Vehicle";
+  bool whole = true;
+  ReadByTreeReader(DbPath(), table, whole);
+  EXPECT_FALSE(whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Repair, DamagedTreeRead,
+    ::testing::Values(
+        TreeFault{"LeafPageZeroed", [](const std::string& p) { OverwritePage(p, LeafPages(p, "Vehicle")[1], false); }},
+        TreeFault{"ChildPastTheEnd",
+                  [](const std::string& p) { PutNumber(p, At(RootPage(p, "Vehicle")) + 8, 1000000, 4); }},
+        TreeFault{"PageReachedTwice",
+                  [](const std::string& p) {
+                    const int root = RootPage(p, "Vehicle");
+                    const std::uint32_t firstCell = GetNumber(p, At(root) + 12, 2);
+                    PutNumber(p, At(root) + 8, GetNumber(p, At(root) + firstCell, 4), 4);
+                  }},
+        TreeFault{"CellPointerIntoTheHeader",
+                  [](const std::string& p) { PutNumber(p, At(LeafPages(p, "Vehicle")[0]) + 8, 4, 2); }},
+        TreeFault{"KeysOutOfOrder",
+                  [](const std::string& p) {
+                    const std::int64_t pointers = At(LeafPages(p, "Vehicle")[0]) + 8;
+                    const std::uint32_t first = GetNumber(p, pointers, 2), second = GetNumber(p, pointers + 2, 2);
+                    PutNumber(p, pointers, second, 2);
+                    PutNumber(p, pointers + 2, first, 2);
+                  }},
+        TreeFault{"OverflowChainCutShort", [](const std::string& p) { PutNumber(p, At(ChainedOverflowPage(p)), 0, 4); }},
+        TreeFault{"OverflowChainIntoALeaf",
+                  [](const std::string& p) {
+                    PutNumber(p, At(ChainedOverflowPage(p)), std::uint32_t(LeafPages(p, "Long").front()), 4);
+                  }}),
+    [](const auto& info) { return info.param.name; });
 
 // ---- Records as the pages store them -----------------------------------------------------------
 

@@ -1,5 +1,7 @@
 // The repair sequence: its steps, the null scan with its Cancel, the final text, and refusal
 // while another program has the file open.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 
 #include "database/repair.h"
 #include "cli/repair_command.h"
+#include "../support/small_disk.h"
 #include "repair_fixture.h"
 
 namespace vlx::db::test {
@@ -109,6 +112,70 @@ TEST_F(RepairSteps, NullsAllThroughALargeTableAreEachReplacedOnce) {
   RawDb db(DbPath());
   EXPECT_EQ(db.One("SELECT count(*) FROM Employee WHERE PayPeriods = 0"), std::to_string(nulls.size()));
   EXPECT_EQ(db.One("SELECT count(*) FROM Employee WHERE PayPeriods = 26"), std::to_string(2500 - nulls.size()));
+}
+
+// The null scan leaves out the tables in which the low-level repair's check found no null
+// number, but only while the file is the one checked: a null written by another program between
+// the steps is replaced all the same.
+TEST_F(RepairSteps, TheNullScanReadsOnlyWhatChangedSinceTheCheck) {
+  struct Case {
+    const char* name;
+    const char* writtenAt;  // the step before which another program writes a null ("": none)
+    int nulls;
+  } cases[] = {
+      {"nothing written", "", 0},
+      {"written before the compaction", kStepCompact, 1},
+      {"written before the structure check", kStepStructures, 1},
+      {"written before the null scan", kStepNulls, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(DbPath().c_str());
+    ::unlink(BackupPath(DbPath()).c_str());
+    Populate(2, 30, 2);
+    RecordingView view;
+    view.onStep = [&](const std::string& step) {
+      if (step == c.writtenAt) RawDb(DbPath()).Exec("UPDATE Vehicle SET Cost = NULL WHERE VehicleNumber = 5");
+    };
+    ExpectFinalBox("Procedure complete." +
+                   (c.nulls ? "\nOccurences of null values: " + std::to_string(c.nulls) : std::string()) + BackupLine());
+    EXPECT_FALSE(Run(view).empty());
+    EXPECT_TRUE(reporter.reports.empty());
+    EXPECT_EQ(RawDb(DbPath()).One("SELECT count(*) FROM Vehicle WHERE Cost IS NULL"), "0");
+    // Cancel is looked for while records are read: a file as checked is not read again.
+    if (c.nulls == 0) EXPECT_EQ(view.checks, 0);
+    else EXPECT_GT(view.checks, 0);
+  }
+}
+
+// A disk without room for the compacted copy: the repair stops there, the file and its earlier
+// backup as they were, nothing left beside them.
+TEST_F(RepairSteps, ARepairWithoutRoomForTheCopyLeavesTheFileAndItsBackup) {
+  Populate(2, 30, 2);
+  const std::string mnt = dir.File("small");
+  ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
+  vlx::test::SmallDisk disk(mnt, "512k");
+  if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+  const std::string path = mnt + "/Vlx1999.mdb";
+  const std::string bytes = ReadBytes(DbPath());
+  WriteBytes(path, bytes);
+  RawDb(DbPath()).Exec("UPDATE Company SET Name1 = 'as backed up' WHERE CompanyNumber = 1");
+  const std::string backup = ReadBytes(DbPath());
+  WriteBytes(BackupPath(path), backup);
+  // What is left of the disk: less than the file's size.
+  struct statvfs fs {};
+  ASSERT_EQ(::statvfs(mnt.c_str(), &fs), 0);
+  WriteBytes(mnt + "/filler", std::string(std::size_t(fs.f_bavail * fs.f_frsize) - bytes.size() / 2, 'f'));
+  RepairState state;
+  state.path = path;
+  RecordingView view;
+  EXPECT_TRUE(DoRepairs(state, view).empty());
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].title, "Functions.CompactDb");
+  EXPECT_EQ(reporter.reports[0].number, 3026);
+  EXPECT_EQ(ReadBytes(path), bytes);
+  EXPECT_EQ(ReadBytes(BackupPath(path)), backup);
+  for (const std::string& leftover : WorkFilePaths(path)) EXPECT_FALSE(FileExists(leftover)) << leftover;
 }
 
 struct CancelCase {
