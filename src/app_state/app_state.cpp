@@ -53,8 +53,11 @@ std::int32_t CurrentNumber(const std::unique_ptr<Recordset>& rs, std::string_vie
 bool OpenDatabase() {
   try {
     // Step 1 (the engine's workspace) has no counterpart.
-    strDbFile = ProgramFolder() + "/" + std::string(kDbFileName);
-    if (!FileExists(strDbFile)) Database::Create(strDbFile);
+    // An office on a server names it in the settings ("service=veltrix"); else the program's file.
+    const std::string named = GetSettingsStore().GetSetting(kAppTitle, "Database", "Name", "");
+    const bool server = IsServerName(named);
+    strDbFile = server ? named : ProgramFolder() + "/" + std::string(kDbFileName);
+    if (!server && !FileExists(strDbFile)) Database::Create(strDbFile);
     // One connection per program: a second would count as another user.
     CloseDatabase();
     dbMain = Database::Open(strDbFile, Database::Access::Shared);

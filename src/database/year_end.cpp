@@ -88,6 +88,22 @@ std::string Stem(const std::string& databasePath) {
                                                                       : databasePath;
 }
 
+// On a server the tables as they were go to a schema of their own in the same database, inside
+// the year's transaction: vlx_year2025 (vlx_year2025_2 beside an earlier one).
+std::string BackUpOnServer(Database& db, int year) {
+  std::string schema;
+  for (int n = 1;; ++n) {
+    schema = "vlx_year" + std::to_string(year) + (n > 1 ? "_" + std::to_string(n) : "");
+    Statement s(db.Conn(), "SELECT 1 FROM pg_catalog.pg_namespace WHERE nspname = ?");
+    s.Bind(1, Raw::MakeText(schema));
+    if (!s.Step()) break;
+  }
+  db.Conn().Exec("CREATE SCHEMA " + schema);
+  for (const char* t : {"Company", "Employee", "Vehicle", "TaxYear"})
+    if (db.TableExists(t)) db.Conn().Exec("CREATE TABLE " + schema + "." + Quote(t) + " AS TABLE " + Quote(t));
+  return "the schema " + schema + " of " + db.Path();
+}
+
 bool AllDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -158,15 +174,19 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
   // After a failure the file is as it was, and a backup made by this run is the same file again.
   auto undo = [&] {
     db->Rollback();
-    if (backedUp) ::unlink(out.backup.c_str());
+    if (backedUp && !db->OnServer()) ::unlink(out.backup.c_str());
   };
   try {
     // An earlier backup of the same year is never replaced: it may hold figures the file lost
     // since it was brought back from it.
-    struct stat st {};
-    for (int n = 1; out.backup.empty() || ::lstat(out.backup.c_str(), &st) == 0; ++n)
-      out.backup = YearEndBackupPath(db->Path(), out.fromYear, n);
-    WriteBackup(db->Path(), out.backup);
+    if (db->OnServer()) {
+      out.backup = BackUpOnServer(*db, out.fromYear);
+    } else {
+      struct stat st {};
+      for (int n = 1; out.backup.empty() || ::lstat(out.backup.c_str(), &st) == 0; ++n)
+        out.backup = YearEndBackupPath(db->Path(), out.fromYear, n);
+      WriteBackup(db->Path(), out.backup);
+    }
     backedUp = true;
     for (const YearFields& t : Fields()) {
       std::string set;
@@ -180,8 +200,9 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
     }
     if (planningDays) {
       // The car stays available after the year's end: its next year is counted from its dates.
-      Statement dates(db->Conn(), "SELECT rowid, DateAvailable, DateReturned FROM Vehicle");
-      Statement set(db->Conn(), "UPDATE Vehicle SET DaysAvailablePlan = ?1 WHERE rowid = ?2");
+      const std::string id = db->OnServer() ? "VehicleNumber" : "rowid";
+      Statement dates(db->Conn(), "SELECT " + id + ", DateAvailable, DateReturned FROM Vehicle");
+      Statement set(db->Conn(), "UPDATE Vehicle SET DaysAvailablePlan = ?1 WHERE " + id + " = ?2");
       Raw available, returned;
       while (dates.Step()) {
         dates.ReadColumn(1, available);

@@ -1,5 +1,9 @@
 #include "shell/repair_window.h"
 
+#include <sstream>
+
+#include "database/server_maintenance.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -109,7 +113,16 @@ void Repair::cmdStart_Click() {
     lblSteps->show();
     // The sequence works on the file alone.
     app::CloseDatabase();
-    db::DoRepairs(state_, *this);
+    if (db::IsServerName(state_.path)) {
+      // The server keeps its own files: its check, then its compaction, and what each said.
+      std::ostringstream said;
+      const int failed = db::RepairServer(state_.path, said);
+      if (!failed) db::CompactServer(state_.path, said);
+      RestorePointer();
+      MsgBox(said.str(), Buttons::OK, failed ? Icon::Exclamation : Icon::Information, "Database Repair");
+    } else {
+      db::DoRepairs(state_, *this);
+    }
     RestorePointer();
     setEnabled(true);
     if (main_) main_->setEnabled(true);

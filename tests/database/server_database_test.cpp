@@ -12,6 +12,8 @@
 #include "database/database_copy.h"
 #include "database/recordset.h"
 #include "database/table_setup.h"
+#include "database/tax_year_store.h"
+#include "database/year_end.h"
 #include "db_fixture.h"
 #include "support/server_database.h"
 
@@ -180,6 +182,32 @@ TEST_F(ServerDb, CompactionAndRepairAreTheServersOwn) {
   Statement n(db->Conn(), "SELECT count(*) FROM Company");
   ASSERT_TRUE(n.Step());
   EXPECT_EQ(n.ColumnInt(0), 1);
+}
+
+TEST_F(ServerDb, TheYearsEndKeepsTheOldYearBesideTheTablesAndMovesInOneStep) {
+  {
+    auto db = Open();
+    db->Execute("INSERT INTO Company (Name1, AveCostCurr, AveCostPlan) VALUES ('Acme', 11, 22)");
+    db->Execute("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, TotalKmCur, TotalKmPlan) VALUES (1, 1, 100, 200)");
+    // Refused while someone else has the database open, with nothing changed.
+    EXPECT_EQ(FailureOf([&] { BeginNextTaxYear(server_->Name(), {2000}, "TAXYEARS.INI", nullptr); }),
+              engine::kDatabaseInUse);
+  }
+  const YearEndOutcome done = BeginNextTaxYear(server_->Name(), {2000}, "TAXYEARS.INI", nullptr);
+  EXPECT_EQ(done.toYear, 2000);
+  EXPECT_EQ(done.vehicles, 1);
+  EXPECT_NE(done.backup.find("vlx_year1999"), std::string::npos) << done.backup;
+  // 2001 is not offered: refused, and the database stays at 2000.
+  EXPECT_NE(FailureOf([&] { BeginNextTaxYear(server_->Name(), {2000}, "TAXYEARS.INI", nullptr); }), 0);
+
+  auto db = Open();
+  EXPECT_EQ(ReadCurrentTaxYear(*db), 2000);
+  Statement now(db->Conn(), "SELECT c.AveCostCurr, c.AveCostPlan, v.TotalKmCur, v.TotalKmPlan, "
+                            "o.AveCostCurr, ov.TotalKmPlan "
+                            "FROM Company c, Vehicle v, vlx_year1999.Company o, vlx_year1999.Vehicle ov");
+  ASSERT_TRUE(now.Step());
+  const std::vector<std::int64_t> expected = {22, 0, 200, 0, 11, 200};
+  for (int i = 0; i < int(expected.size()); ++i) EXPECT_EQ(now.ColumnInt(i), expected[std::size_t(i)]) << i;
 }
 
 }  // namespace
