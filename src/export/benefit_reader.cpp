@@ -1,5 +1,6 @@
 #include "export/benefit_reader.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <variant>
@@ -107,6 +108,27 @@ void RowDecoder::Keep(StoredRows& rows) {
   }
 }
 
+void RowDecoder::Append(StoredRows& to, const StoredRows& from, std::size_t at, std::size_t count) {
+  if (count == 0) return;
+  const StoredRows::Cell* first = from.cells.data() + at;
+  const StoredRows::Cell* last = first + count;
+  // A row's texts lie together in `from`, in the order of its cells.
+  std::size_t textsFrom = from.texts.size(), textsTo = 0;
+  for (const StoredRows::Cell* c = first; c != last; ++c)
+    if (c->kind == db::Raw::Text || c->kind == db::Raw::Blob) {
+      textsFrom = std::min(textsFrom, c->at);
+      textsTo = std::max(textsTo, c->at + c->size);
+    }
+  const std::size_t shift = to.texts.size();
+  if (textsTo > textsFrom) to.texts.append(from.texts, textsFrom, textsTo - textsFrom);
+  const std::size_t base = to.cells.size();
+  to.cells.insert(to.cells.end(), first, last);
+  for (std::size_t i = base; i < to.cells.size(); ++i) {
+    StoredRows::Cell& c = to.cells[i];
+    if (c.kind == db::Raw::Text || c.kind == db::Raw::Blob) c.at = c.at - textsFrom + shift;
+  }
+}
+
 void RowDecoder::Decode(const StoredRows& rows, std::size_t at, MapRow& row) const {
   row = MapRow(names_);
   db::Raw raw;
@@ -145,7 +167,9 @@ int ColumnOf(const db::Statement& s, std::string_view name) {
 
 }  // namespace
 
-BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> companyNumber) : db_(db) {
+BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> companyNumber,
+                             std::size_t heldVehicles)
+    : db_(db), heldLimit_(heldVehicles) {
   // Employees in name order visit the vehicle table's pages out of their stored order, each
   // page several times: a larger page cache reads each from the system once, and being
   // bounded it keeps the memory the same whatever the file's size.
@@ -158,11 +182,18 @@ BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> compa
   employees_ = db::Statement(db_.Conn(), CursorQuery(db_, "Employee", "CompanyNumber = ?", db::kEmployeeOrder));
   vehicles_ = db::Statement(db_.Conn(), CursorQuery(db_, "Vehicle", "CompanyNumber = ? AND EmployeeNumber = ?",
                                                     db::kVehicleOrder));
+  // One pass along the index for a company's vehicles instead of a search and a sort for
+  // each employee: the same rows, each employee's together and in the same order.
+  companyVehicles_ = db::Statement(
+      db_.Conn(), CursorQuery(db_, "Vehicle", "CompanyNumber = ?", "EmployeeNumber, " + std::string(db::kVehicleOrder)));
+  vehicleCount_ = db::Statement(db_.Conn(), "SELECT count(*) FROM " + db::Quote("Vehicle") + " WHERE CompanyNumber = ?");
   company_.emplace(db_, "Company", companies_, "CompanyNumber");
   employee_.emplace(db_, "Employee", employees_, "EmployeeNumber");
   vehicle_.emplace(db_, "Vehicle", vehicles_, "VehicleNumber");
+  heldVehicle_.emplace(db_, "Vehicle", companyVehicles_, "VehicleNumber");
   companyNumberAt_ = ColumnOf(companies_, "CompanyNumber");
   employeeNumberAt_ = ColumnOf(employees_, "EmployeeNumber");
+  vehicleEmployeeAt_ = ColumnOf(companyVehicles_, "EmployeeNumber");
 }
 
 BenefitReader::~BenefitReader() {
@@ -177,6 +208,8 @@ void BenefitReader::Finish() {
   companies_ = {};
   employees_ = {};
   vehicles_ = {};
+  companyVehicles_ = {};
+  vehicleCount_ = {};
   db_.Conn().Exec("COMMIT");
   open_ = false;
 }
@@ -189,12 +222,52 @@ bool BenefitReader::NextCompany(StoredRows& rows) {
   companyNumber_ = companies_.ColumnInt(companyNumberAt_);
   employees_.Reset();
   employees_.Bind(1, db::Raw::MakeInt(companyNumber_));
+  HoldVehicles();
   return true;
+}
+
+void BenefitReader::HoldVehicles() {
+  held_.cells.clear();
+  held_.texts.clear();
+  spans_.clear();
+  vehicleCount_.Reset();
+  vehicleCount_.Bind(1, db::Raw::MakeInt(companyNumber_));
+  holding_ = vehicleCount_.Step() && std::uint64_t(vehicleCount_.ColumnInt(0)) <= heldLimit_;
+  vehicleCount_.Reset();
+  if (!holding_ || vehicleEmployeeAt_ < 0) return void(holding_ = false);
+  companyVehicles_.Reset();
+  companyVehicles_.Bind(1, db::Raw::MakeInt(companyNumber_));
+  const std::size_t width = heldVehicle_->Width();
+  while (companyVehicles_.Step()) {
+    const std::size_t at = held_.cells.size();
+    heldVehicle_->Keep(held_);
+    // Only a whole number equals the employee number the cursor binds.
+    const StoredRows::Cell& number = held_.cells[at + std::size_t(vehicleEmployeeAt_)];
+    if (number.kind != db::Raw::Int) {
+      held_.cells.resize(at);
+      continue;
+    }
+    if (!spans_.empty() && spans_.back().employee == number.i) ++spans_.back().count;
+    else spans_.push_back({number.i, at / width, 1});
+  }
+  if (spans_.empty()) {
+    held_.cells.clear();
+    held_.texts.clear();
+  }
 }
 
 std::optional<std::size_t> BenefitReader::NextEmployee(StoredRows& rows) {
   if (!employees_.Step()) return std::nullopt;
   employee_->Keep(rows);
+  if (holding_) {
+    const std::int64_t number = employees_.ColumnInt(employeeNumberAt_);
+    auto it = std::lower_bound(spans_.begin(), spans_.end(), number,
+                               [](const Span& s, std::int64_t n) { return s.employee < n; });
+    if (it == spans_.end() || it->employee != number) return 0;
+    const std::size_t width = heldVehicle_->Width();
+    RowDecoder::Append(rows, held_, it->at * width, it->count * width);
+    return it->count;
+  }
   // The vehicle cursor selects by company and employee number together.
   vehicles_.Reset();
   vehicles_.Bind(1, db::Raw::MakeInt(companyNumber_));
