@@ -103,9 +103,11 @@ class BenefitReader {
   StoredRows held_;
   struct Span {
     std::int64_t employee;
-    std::size_t at, count;  // rows of held_
+    std::size_t at, count;  // of order_
   };
   std::vector<Span> spans_;  // by employee number
+  std::vector<std::size_t> order_;  // rows of held_, each span's in the vehicle cursor's order
+  int dateAt_ = -1, descriptionAt_ = -1, vehicleNumberAt_ = -1;
 };
 
 // The employee kept from cell `at` of `rows` with its `vehicles` vehicles, decoded into `e`.

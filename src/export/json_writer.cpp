@@ -1,6 +1,7 @@
 #include "export/json_writer.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -24,10 +25,21 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
-// Plain printable ASCII needs no escaping: the common case of keys, names and codes.
+// Plain printable ASCII needs no escaping: the common case of keys, names and codes.  Eight
+// bytes are looked at together: a byte below 0x20 or from 0x80 up, a quote or a backslash.
 bool Plain(std::string_view s) {
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto hasZero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if ((w & kHigh) || ((w - 0x20 * kOnes) & ~w & kHigh) || hasZero(w ^ ('"' * kOnes)) ||
+        hasZero(w ^ ('\\' * kOnes)))
+      return false;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
     if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
   }
   return true;
@@ -93,6 +105,12 @@ void JsonWriter::Put(std::string_view s) {
 void JsonWriter::Quoted(std::string_view s) {
   if (!Plain(s)) {
     Put(JsonQuote(s));
+  } else if (len_ + s.size() + 2 <= kSize) {
+    char* p = buf_.get() + len_;
+    *p = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+    len_ += s.size() + 2;
   } else {
     Put('"');
     Put(s);
@@ -172,6 +190,9 @@ static std::string_view Shortest(char (&buf)[64], T v) {
 }
 
 JsonWriter& JsonWriter::Float(float v) {
+  // A small whole number (months, a reduction of 1) is its digits, as the shortest form
+  // gives them.
+  if (v > -1000.0f && v < 1000.0f && v == float(int(v)) && !std::signbit(v)) return Int(int(v));
   char buf[64];
   return Literal(Shortest(buf, v));
 }
