@@ -26,23 +26,28 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 }
 
 // Plain printable ASCII needs no escaping: the common case of keys, names and codes.  Eight
-// bytes are looked at together: a byte below 0x20 or from 0x80 up, a quote or a backslash.
-bool Plain(std::string_view s) {
+// bytes are looked at together (a short text filled out with letters, the last eight of a long
+// one taken again): a byte below 0x20 or from 0x80 up, a quote or a backslash.
+bool PlainWord(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-  auto hasZero = [](std::uint64_t w) { return ((w - kOnes) & ~w & kHigh) != 0; };
+  auto hasZero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+  return !(w & kHigh) && !((w - 0x20 * kOnes) & ~w & kHigh) && !hasZero(w ^ ('"' * kOnes)) &&
+         !hasZero(w ^ ('\\' * kOnes));
+}
+
+bool Plain(std::string_view s) {
+  std::uint64_t w = 0x6161616161616161ull;  // "aaaaaaaa"
+  if (s.size() < 8) {
+    if (!s.empty()) std::memcpy(&w, s.data(), s.size());
+    return PlainWord(w);
+  }
   std::size_t i = 0;
   for (; i + 8 <= s.size(); i += 8) {
-    std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
-    if ((w & kHigh) || ((w - 0x20 * kOnes) & ~w & kHigh) || hasZero(w ^ ('"' * kOnes)) ||
-        hasZero(w ^ ('\\' * kOnes)))
-      return false;
+    if (!PlainWord(w)) return false;
   }
-  for (; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
-  }
-  return true;
+  if (i < s.size()) std::memcpy(&w, s.data() + s.size() - 8, 8);
+  return PlainWord(w);
 }
 
 }  // namespace
