@@ -24,22 +24,21 @@ std::string TemporaryFolder() {
   return ec ? std::string("/tmp") : p.string();
 }
 
-// The descriptor a standard stream writes to, when it is one of the library's own on a C
-// stream or a descriptor (std::cout as the program starts); -1 for any other buffer.
-int DescriptorOf(std::ostream& out) {
+}  // namespace
+
+int OutputDescriptor(std::ostream& out) {
   std::streambuf* buf = out.rdbuf();
   if (auto* sync = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<char>*>(buf)) {
+    out.flush();
     if (!sync->file() || std::fflush(sync->file()) != 0) return -1;
     return ::fileno(sync->file());
   }
   if (auto* file = dynamic_cast<__gnu_cxx::stdio_filebuf<char>*>(buf)) {
-    file->pubsync();
+    out.flush();
     return file->fd();
   }
   return -1;
 }
-
-}  // namespace
 
 HeldOutput::HeldOutput(std::size_t inMemory) : inMemory_(inMemory) {}
 
@@ -119,8 +118,7 @@ void HeldOutput::WriteTo(std::ostream& out) {
   if (failure_) throw *failure_;
   off_t at = 0;
   // Standard output as a file descriptor: the kernel copies the held file there itself.
-  if (const int outFd = DescriptorOf(out); outFd >= 0) {
-    out.flush();
+  if (const int outFd = OutputDescriptor(out); outFd >= 0) {
     for (;;) {
       const ssize_t n = ::sendfile(outFd, fd_, &at, kChunk);
       if (n > 0) continue;

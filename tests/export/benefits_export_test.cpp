@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -468,6 +472,41 @@ TEST_F(BenefitExport, StandardOutputThatFailsIsAFailureWithItsMessage) {
   std::ostringstream err;
   EXPECT_EQ(cli::Run({"benefits"}, path_, out, err), 1);
   EXPECT_NE(err.str().find("could not all be written to standard output"), std::string::npos) << err.str();
+}
+
+// Standard output opened on the database itself (appended to, or read and written) is refused
+// before a word is written: the file keeps every byte.  Another file beside it takes the text.
+TEST_F(BenefitExport, StandardOutputOnTheDatabaseItselfIsRefused) {
+  BuildClients();
+  db_.reset();
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  const std::string before = bytes(path_);
+  const std::string beside = (dir_ / "benefits.json").string();
+  for (const int mode : {O_WRONLY | O_APPEND, O_RDWR}) {
+    std::ostringstream err;
+    const int fd = ::open(path_.c_str(), mode);
+    ASSERT_GE(fd, 0);
+    {
+      __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);
+      std::ostream out(&file);
+      EXPECT_EQ(cli::Run({"benefits"}, path_, out, err), 1);
+    }
+    EXPECT_NE(err.str().find("Standard output is the database '" + path_ + "' itself"), std::string::npos)
+        << err.str();
+    EXPECT_TRUE(bytes(path_) == before);
+  }
+  const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);
+    std::ostream out(&file);
+    std::ostringstream err;
+    EXPECT_EQ(cli::Run({"benefits"}, path_, out, err), 0) << err.str();
+  }
+  EXPECT_EQ(bytes(beside).rfind("{\"perKmRates\"", 0), 0u);
 }
 
 TEST_F(BenefitExport, ReadingLeavesTheFileUnchanged) {
