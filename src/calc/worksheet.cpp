@@ -72,4 +72,13 @@ TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool, bool
   return tb;
 }
 
+TBVars CalcTBVars(const FieldSource& row, const VehicleRecord& vehicle, const EmployeeRecord& employee,
+                  const CompanyRecord& company, bool bCurr) {
+  TBVars tb;
+  GuardVoid("PrintReports.CalcTBVars", [&] {
+    Naming(row, true, [&] { FillTBVars(tb, vehicle, employee, company, bCurr); });
+  });
+  return tb;
+}
+
 }  // namespace vlx::calc

@@ -31,6 +31,10 @@ struct TBVars {
 // Quebec) changes no amount.  A field that cannot be read is reported under
 // "PrintReports.CalcTBVars"; the fields computed before it are kept, the later ones are 0.
 TBVars CalcTBVars(const FieldSource& row, const FieldSource& company, bool bFed, bool bCurr);
+// The same from the row's records already decoded (its vehicle's, its employee's and the
+// company's): the row only names a failure, reported as above.
+TBVars CalcTBVars(const FieldSource& row, const VehicleRecord& vehicle, const EmployeeRecord& employee,
+                  const CompanyRecord& company, bool bCurr);
 
 // The worksheet from the row's records (DecodeVehicle and DecodeEmployee of the same row).
 // Fills tb in the order computed; a field that cannot be read stops it there (thrown).

@@ -1,5 +1,7 @@
 #include "cli/export_command.h"
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <optional>
 #include <ostream>
@@ -14,6 +16,17 @@
 #include "common/interaction.h"
 
 namespace vlx::exporting {
+namespace {
+
+// Standard output opened on the database file itself (`>> Vlx1999.mdb`): the text would be
+// written into the user's data.
+bool IsTheDatabase(int fd, const std::string& databasePath) {
+  struct stat target {}, database {};
+  return ::fstat(fd, &target) == 0 && ::stat(databasePath.c_str(), &database) == 0 &&
+         target.st_dev == database.st_dev && target.st_ino == database.st_ino;
+}
+
+}  // namespace
 
 int RunBenefits(const std::vector<std::string>& args, const std::string& databasePath, std::ostream& out,
                 std::ostream& err, const std::function<bool()>& prepare) {
@@ -44,6 +57,9 @@ int RunBenefits(const std::vector<std::string>& args, const std::string& databas
   HeldOutput held;
   std::ostream text(&held);
   try {
+    if (const int fd = OutputDescriptor(out); fd >= 0 && IsTheDatabase(fd, databasePath))
+      throw Failure(err::kPathFileAccess, "Standard output is the database '" + databasePath +
+                                              "' itself: the benefits would be written into it.");
     const std::size_t written =
         ExportBenefits(databasePath, company, format == "csv" ? Format::Csv : Format::Json, text);
     if (company && written == 0)

@@ -199,24 +199,46 @@ class Csv final : public BenefitDocument {
   }
   void BeginCompany(const MapRow& company) override {
     company_ = company;
-    number_ = std::to_string(CLngX(company.Field("CompanyNumber")));
-    name_ = CsvText(CStrX(company.Field("Name1")));
+    // The company's cells begin each of its rows: put together once.
+    companyCells_.clear();
+    AppendCsvField(companyCells_, std::to_string(CLngX(company.Field("CompanyNumber"))));
+    companyCells_ += ',';
+    AppendCsvField(companyCells_, CsvText(CStrX(company.Field("Name1"))));
   }
   void Employee(const EmployeeData& e) override {
     const MapRow& emp = e.employee;
     const EmployeeFigures f = Figures(e, company_);
+    // The employee's cells, the same in both years' rows.
+    employeeCells_.clear();
+    AppendCsvField(employeeCells_, std::to_string(CLngX(emp.Field("EmployeeNumber"))));
+    for (const char* field : {"Name", "FileNumber", "Prov", "Department"}) {
+      employeeCells_ += ',';
+      AppendCsvField(employeeCells_, CsvText(CStrX(emp.Field(field))));
+    }
     // Whole dollars rounded as the window rounds them, written plainly for other programs.
-    auto dollars = [](const std::optional<Money>& m) {
-      return m ? m->RoundWhole().ToString() : std::string();
+    auto dollars = [this](const std::optional<Money>& m) {
+      text_ += ',';
+      if (m) {
+        char buf[Money::kMaxChars];
+        text_.append(buf, m->RoundWhole().ToChars(buf));
+      }
     };
     for (int y = 0; y < 2; ++y) {
       const YearTotals& t = f.years[std::size_t(y)];
-      Row({number_, name_, std::to_string(CLngX(emp.Field("EmployeeNumber"))),
-           CsvText(CStrX(emp.Field("Name"))), CsvText(CStrX(emp.Field("FileNumber"))),
-           CsvText(CStrX(emp.Field("Prov"))), CsvText(CStrX(emp.Field("Department"))), years_[std::size_t(y)],
-           dollars(t.federal), dollars(t.quebec), dollars(t.includedFederal),
-           f.isQC ? dollars(t.includedQuebec) : std::string(), std::to_string(t.remaining),
-           dollars(t.perPayFederal), dollars(t.perPayQuebec)});
+      text_ += companyCells_;
+      text_ += ',';
+      text_ += employeeCells_;
+      text_ += ',';
+      AppendCsvField(text_, years_[std::size_t(y)]);
+      dollars(t.federal);
+      dollars(t.quebec);
+      dollars(t.includedFederal);
+      dollars(f.isQC ? std::optional<Money>(t.includedQuebec) : std::nullopt);
+      text_ += ',';
+      text_ += std::to_string(t.remaining);
+      dollars(t.perPayFederal);
+      dollars(t.perPayQuebec);
+      text_ += "\r\n";
     }
     if (text_.size() >= kChunk) Flush();
   }
@@ -225,12 +247,12 @@ class Csv final : public BenefitDocument {
 
  private:
   static constexpr std::size_t kChunk = 1 << 16;
-  void Row(std::initializer_list<std::string> fields) {
+  void Row(std::initializer_list<std::string_view> fields) {
     bool first = true;
-    for (const std::string& f : fields) {
+    for (std::string_view f : fields) {
       if (!first) text_ += ',';
       first = false;
-      text_ += CsvField(f);
+      AppendCsvField(text_, f);
     }
     text_ += "\r\n";
   }
@@ -242,7 +264,7 @@ class Csv final : public BenefitDocument {
   const YearNames years_;
   std::string text_;
   MapRow company_;
-  std::string number_, name_;
+  std::string companyCells_, employeeCells_;
 };
 
 }  // namespace

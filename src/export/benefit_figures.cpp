@@ -75,6 +75,9 @@ EmployeeOut Compute(const EmployeeData& e, const MapRow& company) {
     vo.number = CLngX(v.Field("VehicleNumber"));
     vo.description = CStrX(v.Field("Description"));
     ReportRow row(v, emp);
+    // The report row takes the employee's fields from the vehicle where it has fields of
+    // those names; only then are they read again from the row.
+    const bool own = !v.Find("Salesperson") && !v.Find("UseOptionalCalc");
     for (int y = 0; y < 2; ++y) {
       const bool cur = y == 0;
       vo.tb[y] = calc::CalcTB(records[i], employee, companyRecord, cur);
@@ -82,7 +85,8 @@ EmployeeOut Compute(const EmployeeData& e, const MapRow& company) {
       // The reports print a vehicle's year only when its days in that year are above 0;
       // another year's worksheet would show figures that no report or total counts.
       if (CIntX(v.Field(cur ? "DaysAvailableCur" : "DaysAvailablePlan")) > 0)
-        vo.worksheet[y] = calc::CalcTBVars(row, company, true, cur);
+        vo.worksheet[y] = own ? calc::CalcTBVars(row, records[i], employee, companyRecord, cur)
+                              : calc::CalcTBVars(row, company, true, cur);
     }
   }
   o.combined = calc::IsCombined(std::span<const calc::VehicleRecord>(records));

@@ -1,9 +1,14 @@
 #include "export/benefit_reader.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <variant>
 
+#include "common/collation.h"
 #include "common/functions.h"
 #include "common/text.h"
 #include "database/cursor_order.h"
@@ -108,22 +113,57 @@ void RowDecoder::Keep(StoredRows& rows) {
   }
 }
 
+void RowDecoder::Append(StoredRows& to, const StoredRows& from, std::size_t at, std::size_t count) {
+  if (count == 0) return;
+  const StoredRows::Cell* first = from.cells.data() + at;
+  const StoredRows::Cell* last = first + count;
+  // A row's texts lie together in `from`, in the order of its cells.
+  std::size_t textsFrom = from.texts.size(), textsTo = 0;
+  for (const StoredRows::Cell* c = first; c != last; ++c)
+    if (c->kind == db::Raw::Text || c->kind == db::Raw::Blob) {
+      textsFrom = std::min(textsFrom, c->at);
+      textsTo = std::max(textsTo, c->at + c->size);
+    }
+  const std::size_t shift = to.texts.size();
+  if (textsTo > textsFrom) to.texts.append(from.texts, textsFrom, textsTo - textsFrom);
+  const std::size_t base = to.cells.size();
+  to.cells.insert(to.cells.end(), first, last);
+  for (std::size_t i = base; i < to.cells.size(); ++i) {
+    StoredRows::Cell& c = to.cells[i];
+    if (c.kind == db::Raw::Text || c.kind == db::Raw::Blob) c.at = c.at - textsFrom + shift;
+  }
+}
+
 void RowDecoder::Decode(const StoredRows& rows, std::size_t at, MapRow& row) const {
   row = MapRow(names_);
-  db::Raw raw;
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     const Column& col = columns_[c];
     const StoredRows::Cell& cell = rows.cells[at + c];
-    raw.kind = cell.kind;
-    raw.i = cell.i;
-    raw.d = cell.d;
-    if (raw.kind == db::Raw::Text || raw.kind == db::Raw::Blob) raw.s.assign(rows.texts, cell.at, cell.size);
-    FieldValue v = db::Decode(raw, col.type);
-    if (col.type != 0 && !raw.IsNull() && !PlainlyFits(v, col.type)) {
+    // A text is taken from the rows once, as db::Decode would take it: a date's text read as
+    // the date when it is one, any other text as it stands.
+    FieldValue v;
+    if (cell.kind == db::Raw::Text || cell.kind == db::Raw::Blob) {
+      const std::string_view text(rows.texts.data() + cell.at, cell.size);
+      std::optional<DateSerial> date;
+      if (cell.kind == db::Raw::Text && col.type == db::type::kDate) date = db::DateFromIso(text);
+      if (date) v = *date;
+      else v.emplace<std::string>(text);
+    } else if (cell.kind != db::Raw::Null) {
+      db::Raw raw;
+      raw.kind = cell.kind;
+      raw.i = cell.i;
+      raw.d = cell.d;
+      v = db::Decode(raw, col.type);
+    }
+    if (col.type != 0 && cell.kind != db::Raw::Null && !PlainlyFits(v, col.type)) {
       try {
         (void)db::EncodeForField(v, col.type, INT_MAX, col.name);
       } catch (const Failure&) {
-        db::Raw number;
+        db::Raw raw, number;
+        raw.kind = cell.kind;
+        raw.i = cell.i;
+        raw.d = cell.d;
+        if (raw.kind == db::Raw::Text || raw.kind == db::Raw::Blob) raw.s.assign(rows.texts, cell.at, cell.size);
         if (numberAt_ >= 0) {
           const StoredRows::Cell& n = rows.cells[at + std::size_t(numberAt_)];
           number.kind = n.kind;
@@ -144,9 +184,47 @@ int ColumnOf(const db::Statement& s, std::string_view name) {
   return -1;
 }
 
+// Two values ordered as SQLite orders them in an ORDER BY: null, then numbers by value, then
+// texts (by the program's order of names when `names`, else byte by byte), then binary data.
+int CompareStored(const StoredRows& rows, const StoredRows::Cell& a, const StoredRows::Cell& b, bool names) {
+  auto rank = [](db::Raw::Kind k) {
+    return k == db::Raw::Null ? 0 : k == db::Raw::Int || k == db::Raw::Real ? 1 : k == db::Raw::Text ? 2 : 3;
+  };
+  if (rank(a.kind) != rank(b.kind)) return rank(a.kind) < rank(b.kind) ? -1 : 1;
+  switch (rank(a.kind)) {
+    case 0: return 0;
+    case 1: {
+      // An integer and a real compared exactly, as SQLite does.
+      const long double x = a.kind == db::Raw::Int ? static_cast<long double>(a.i) : a.d;
+      const long double y = b.kind == db::Raw::Int ? static_cast<long double>(b.i) : b.d;
+      if (a.kind == db::Raw::Int && b.kind == db::Raw::Int) return a.i < b.i ? -1 : a.i > b.i;
+      return x < y ? -1 : x > y;
+    }
+    default: {
+      const std::string_view x(rows.texts.data() + a.at, a.size), y(rows.texts.data() + b.at, b.size);
+      if (names && rank(a.kind) == 2) return CompareNames(x, y);
+      const int c = std::memcmp(x.data(), y.data(), std::min(x.size(), y.size()));
+      if (c != 0) return c;
+      return x.size() < y.size() ? -1 : x.size() > y.size();
+    }
+  }
+}
+
+// The collation SQLite compares a column's texts with when a query names none.
+std::string CollationOf(db::Database& db, const char* table, const char* column) {
+  const char* type = nullptr;
+  const char* collation = nullptr;
+  if (sqlite3_table_column_metadata(db.Conn().handle(), "main", table, column, &type, &collation, nullptr, nullptr,
+                                    nullptr) != SQLITE_OK || !collation)
+    return {};
+  return collation;
+}
+
 }  // namespace
 
-BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> companyNumber) : db_(db) {
+BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> companyNumber,
+                             std::size_t heldVehicles)
+    : db_(db), heldLimit_(heldVehicles) {
   // Employees in name order visit the vehicle table's pages out of their stored order, each
   // page several times: a larger page cache reads each from the system once, and being
   // bounded it keeps the memory the same whatever the file's size.
@@ -160,11 +238,33 @@ BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> compa
   employees_ = db::Statement(db_.Conn(), CursorQuery(db_, "Employee", "CompanyNumber = ?", db::kEmployeeOrder));
   vehicles_ = db::Statement(db_.Conn(), CursorQuery(db_, "Vehicle", "CompanyNumber = ? AND EmployeeNumber = ?",
                                                     db::kVehicleOrder));
+  // One pass along the index for a company's vehicles instead of a search and a sort for
+  // each employee: the same rows, each employee's together, put in the vehicle cursor's order
+  // here (DateAvailable DESC, Description, the record number).
+  companyVehicles_ = db::Statement(db_.Conn(), CursorQuery(db_, "Vehicle", "CompanyNumber = ?", "EmployeeNumber"));
+  vehicleCount_ = db::Statement(db_.Conn(), "SELECT count(*) FROM " + db::Quote("Vehicle") + " WHERE CompanyNumber = ?");
   company_.emplace(db_, "Company", companies_, "CompanyNumber");
   employee_.emplace(db_, "Employee", employees_, "EmployeeNumber");
   vehicle_.emplace(db_, "Vehicle", vehicles_, "VehicleNumber");
+  heldVehicle_.emplace(db_, "Vehicle", companyVehicles_, "VehicleNumber");
   companyNumberAt_ = ColumnOf(companies_, "CompanyNumber");
   employeeNumberAt_ = ColumnOf(employees_, "EmployeeNumber");
+  vehicleEmployeeAt_ = ColumnOf(companyVehicles_, "EmployeeNumber");
+  dateAt_ = ColumnOf(companyVehicles_, "DateAvailable");
+  descriptionAt_ = ColumnOf(companyVehicles_, "Description");
+  vehicleNumberAt_ = ColumnOf(companyVehicles_, "VehicleNumber");
+  // That order is SQLite's, and the cursor's only while the vehicle number is the record
+  // number and the dates' texts compare byte by byte (a file of another making, or another
+  // engine, reads each employee's vehicles apart).
+  static_assert(db::kVehicleOrder == "DateAvailable DESC, Description", "the held vehicles' sort follows this order");
+  const bool sameOrder =
+      db_.Conn().handle() != nullptr && EqualsNoCase(CollationOf(db_, "Vehicle", "DateAvailable"), "BINARY");
+  bool recordNumber = false;
+  for (const db::StoredField& f : db_.Fields("Vehicle"))
+    if (EqualsNoCase(f.name, "VehicleNumber")) recordNumber = f.recordNumber;
+  if (!sameOrder || !recordNumber || vehicleEmployeeAt_ < 0 || dateAt_ < 0 || descriptionAt_ < 0 ||
+      vehicleNumberAt_ < 0)
+    heldLimit_ = 0;
 }
 
 BenefitReader::~BenefitReader() {
@@ -179,6 +279,8 @@ void BenefitReader::Finish() {
   companies_ = {};
   employees_ = {};
   vehicles_ = {};
+  companyVehicles_ = {};
+  vehicleCount_ = {};
   db_.Conn().Exec("COMMIT");
   open_ = false;
 }
@@ -191,12 +293,64 @@ bool BenefitReader::NextCompany(StoredRows& rows) {
   companyNumber_ = companies_.ColumnInt(companyNumberAt_);
   employees_.Reset();
   employees_.Bind(1, db::Raw::MakeInt(companyNumber_));
+  HoldVehicles();
   return true;
+}
+
+void BenefitReader::HoldVehicles() {
+  held_.cells.clear();
+  held_.texts.clear();
+  spans_.clear();
+  order_.clear();
+  holding_ = false;
+  if (heldLimit_ == 0) return;
+  vehicleCount_.Reset();
+  vehicleCount_.Bind(1, db::Raw::MakeInt(companyNumber_));
+  holding_ = vehicleCount_.Step() && std::uint64_t(vehicleCount_.ColumnInt(0)) <= heldLimit_;
+  vehicleCount_.Reset();
+  if (!holding_) return;
+  companyVehicles_.Reset();
+  companyVehicles_.Bind(1, db::Raw::MakeInt(companyNumber_));
+  const std::size_t width = heldVehicle_->Width();
+  while (companyVehicles_.Step()) {
+    const std::size_t at = held_.cells.size();
+    heldVehicle_->Keep(held_);
+    // Only a whole number equals the employee number the cursor binds.
+    const StoredRows::Cell& number = held_.cells[at + std::size_t(vehicleEmployeeAt_)];
+    if (number.kind != db::Raw::Int) {
+      held_.cells.resize(at);
+      continue;
+    }
+    if (!spans_.empty() && spans_.back().employee == number.i) ++spans_.back().count;
+    else spans_.push_back({number.i, order_.size(), 1});
+    order_.push_back(at / width);
+  }
+  const auto cell = [&](std::size_t row, int column) -> const StoredRows::Cell& {
+    return held_.cells[row * width + std::size_t(column)];
+  };
+  for (const Span& s : spans_) {
+    if (s.count < 2) continue;
+    std::sort(order_.begin() + std::ptrdiff_t(s.at), order_.begin() + std::ptrdiff_t(s.at + s.count),
+              [&](std::size_t a, std::size_t b) {
+                if (int c = CompareStored(held_, cell(a, dateAt_), cell(b, dateAt_), false)) return c > 0;
+                if (int c = CompareStored(held_, cell(a, descriptionAt_), cell(b, descriptionAt_), true)) return c < 0;
+                return CompareStored(held_, cell(a, vehicleNumberAt_), cell(b, vehicleNumberAt_), false) < 0;
+              });
+  }
 }
 
 std::optional<std::size_t> BenefitReader::NextEmployee(StoredRows& rows) {
   if (!employees_.Step()) return std::nullopt;
   employee_->Keep(rows);
+  if (holding_) {
+    const std::int64_t number = employees_.ColumnInt(employeeNumberAt_);
+    auto it = std::lower_bound(spans_.begin(), spans_.end(), number,
+                               [](const Span& s, std::int64_t n) { return s.employee < n; });
+    if (it == spans_.end() || it->employee != number) return 0;
+    const std::size_t width = heldVehicle_->Width();
+    for (std::size_t k = it->at; k < it->at + it->count; ++k) RowDecoder::Append(rows, held_, order_[k] * width, width);
+    return it->count;
+  }
   // The vehicle cursor selects by company and employee number together.
   vehicles_.Reset();
   vehicles_.Bind(1, db::Raw::MakeInt(companyNumber_));

@@ -42,6 +42,8 @@ class RowDecoder {
   std::size_t Width() const { return columns_.size(); }
   // The statement's current row, added to `rows`; on the thread that steps the statement.
   void Keep(StoredRows& rows);
+  // Cells [at, at + count) of `from`, their texts with them, added to `to`.
+  static void Append(StoredRows& to, const StoredRows& from, std::size_t at, std::size_t count);
   // The row kept from cell `at` of `rows`, into `row`; on any thread.
   void Decode(const StoredRows& rows, std::size_t at, MapRow& row) const;
 
@@ -64,7 +66,11 @@ class RowDecoder {
 // own queries.  The whole reading is one consistent view of the file.
 class BenefitReader {
  public:
-  BenefitReader(db::Database& db, std::optional<std::int32_t> companyNumber);
+  // A company with at most `heldVehicles` vehicles has them read at once, in one pass along
+  // the index; a larger one has each employee's read apart, so the memory stays bounded.
+  static constexpr std::size_t kHeldVehicles = 8192;
+  BenefitReader(db::Database& db, std::optional<std::int32_t> companyNumber,
+                std::size_t heldVehicles = kHeldVehicles);
   ~BenefitReader();
   BenefitReader(const BenefitReader&) = delete;
   BenefitReader& operator=(const BenefitReader&) = delete;
@@ -82,12 +88,26 @@ class BenefitReader {
   const RowDecoder& Vehicles() const { return *vehicle_; }
 
  private:
+  void HoldVehicles();
   db::Database& db_;
   bool open_ = false;
   db::Statement companies_, employees_, vehicles_;
-  std::optional<RowDecoder> company_, employee_, vehicle_;
-  int companyNumberAt_ = -1, employeeNumberAt_ = -1;
+  // The company's vehicles by employee number, then in the vehicle cursor's order; counted
+  // first.
+  db::Statement companyVehicles_, vehicleCount_;
+  std::optional<RowDecoder> company_, employee_, vehicle_, heldVehicle_;
+  int companyNumberAt_ = -1, employeeNumberAt_ = -1, vehicleEmployeeAt_ = -1;
   std::int64_t companyNumber_ = 0;
+  std::size_t heldLimit_;
+  bool holding_ = false;  // the current company's vehicles are in held_
+  StoredRows held_;
+  struct Span {
+    std::int64_t employee;
+    std::size_t at, count;  // of order_
+  };
+  std::vector<Span> spans_;  // by employee number
+  std::vector<std::size_t> order_;  // rows of held_, each span's in the vehicle cursor's order
+  int dateAt_ = -1, descriptionAt_ = -1, vehicleNumberAt_ = -1;
 };
 
 // The employee kept from cell `at` of `rows` with its `vehicles` vehicles, decoded into `e`.

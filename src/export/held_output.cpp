@@ -1,9 +1,14 @@
 #include "export/held_output.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+#include <ext/stdio_sync_filebuf.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +25,20 @@ std::string TemporaryFolder() {
 }
 
 }  // namespace
+
+int OutputDescriptor(std::ostream& out) {
+  std::streambuf* buf = out.rdbuf();
+  if (auto* sync = dynamic_cast<__gnu_cxx::stdio_sync_filebuf<char>*>(buf)) {
+    out.flush();
+    if (!sync->file() || std::fflush(sync->file()) != 0) return -1;
+    return ::fileno(sync->file());
+  }
+  if (auto* file = dynamic_cast<__gnu_cxx::stdio_filebuf<char>*>(buf)) {
+    out.flush();
+    return file->fd();
+  }
+  return -1;
+}
 
 HeldOutput::HeldOutput(std::size_t inMemory) : inMemory_(inMemory) {}
 
@@ -64,6 +83,8 @@ std::streamsize HeldOutput::xsputn(const char* s, std::streamsize n) {
   const std::size_t size = std::size_t(n);
   if (fd_ < 0) {
     if (memory_.size() + size <= inMemory_) {
+      // Taken from the system as it is written, never copied to grow.
+      if (memory_.capacity() < inMemory_) memory_.reserve(inMemory_);
       memory_.append(s, size);
       return n;
     }
@@ -95,8 +116,22 @@ void HeldOutput::WriteTo(std::ostream& out) {
   WriteFile(buffer_.data(), buffer_.size());
   buffer_.clear();
   if (failure_) throw *failure_;
+  off_t at = 0;
+  // Standard output as a file descriptor: the kernel copies the held file there itself.
+  if (const int outFd = OutputDescriptor(out); outFd >= 0) {
+    for (;;) {
+      const ssize_t n = ::sendfile(outFd, fd_, &at, kChunk);
+      if (n > 0) continue;
+      if (n == 0) return;
+      if (errno == EINTR) continue;
+      // Where the kernel cannot (an output in append mode, say), the copy goes through here.
+      if (errno == EINVAL || errno == ENOSYS || errno == EAGAIN) break;
+      out.setstate(std::ios::badbit);
+      return;
+    }
+  }
   std::string chunk(kChunk, '\0');
-  for (off_t at = 0;;) {
+  for (;;) {
     const ssize_t n = ::pread(fd_, chunk.data(), chunk.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {

@@ -13,6 +13,11 @@
 
 namespace vlx::exporting {
 
+// The file descriptor a stream writes to, when its buffer is the library's own on a C stream or
+// a descriptor (std::cout as the program starts, after its text so far is flushed); -1 for any
+// other buffer.
+int OutputDescriptor(std::ostream& out);
+
 class HeldOutput : public std::streambuf {
  public:
   explicit HeldOutput(std::size_t inMemory = std::size_t(4) << 20);

@@ -1,6 +1,7 @@
 #include "export/json_writer.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -24,13 +25,29 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
-// Plain printable ASCII needs no escaping: the common case of keys, names and codes.
+// Plain printable ASCII needs no escaping: the common case of keys, names and codes.  Eight
+// bytes are looked at together (a short text filled out with letters, the last eight of a long
+// one taken again): a byte below 0x20 or from 0x80 up, a quote or a backslash.
+bool PlainWord(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  auto hasZero = [](std::uint64_t x) { return ((x - kOnes) & ~x & kHigh) != 0; };
+  return !(w & kHigh) && !((w - 0x20 * kOnes) & ~w & kHigh) && !hasZero(w ^ ('"' * kOnes)) &&
+         !hasZero(w ^ ('\\' * kOnes));
+}
+
 bool Plain(std::string_view s) {
-  for (char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') return false;
+  std::uint64_t w = 0x6161616161616161ull;  // "aaaaaaaa"
+  if (s.size() < 8) {
+    if (!s.empty()) std::memcpy(&w, s.data(), s.size());
+    return PlainWord(w);
   }
-  return true;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&w, s.data() + i, 8);
+    if (!PlainWord(w)) return false;
+  }
+  if (i < s.size()) std::memcpy(&w, s.data() + s.size() - 8, 8);
+  return PlainWord(w);
 }
 
 }  // namespace
@@ -93,6 +110,12 @@ void JsonWriter::Put(std::string_view s) {
 void JsonWriter::Quoted(std::string_view s) {
   if (!Plain(s)) {
     Put(JsonQuote(s));
+  } else if (len_ + s.size() + 2 <= kSize) {
+    char* p = buf_.get() + len_;
+    *p = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+    len_ += s.size() + 2;
   } else {
     Put('"');
     Put(s);
@@ -172,6 +195,9 @@ static std::string_view Shortest(char (&buf)[64], T v) {
 }
 
 JsonWriter& JsonWriter::Float(float v) {
+  // A small whole number (months, a reduction of 1) is its digits, as the shortest form
+  // gives them.
+  if (v > -1000.0f && v < 1000.0f && v == float(int(v)) && !std::signbit(v)) return Int(int(v));
   char buf[64];
   return Literal(Shortest(buf, v));
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <ext/stdio_filebuf.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <sstream>
 
@@ -15,6 +19,7 @@
 #include "database/recordset.h"
 #include "database/table_setup.h"
 #include "database/tax_year_store.h"
+#include "export/benefit_reader.h"
 #include "export/benefits_export.h"
 #include "cli/commands.h"
 #include "support/scripted.h"
@@ -374,6 +379,59 @@ TEST_F(BenefitExport, TheVehicleCursorWalksTheVehiclesInTheExportsOrder) {
   EXPECT_EQ(exported, walked);
 }
 
+// A company's vehicles are read at once and put in each employee's order by the program; a
+// company with more than it holds has each employee's read by the cursor's own query.  Both
+// give the same rows in the same order, whatever the values: equal dates and names that differ
+// in case or accents, empty dates and names, numbers and binary data where texts belong,
+// vehicles of no employee or of an employee numbered by a text, and another company's.
+TEST_F(BenefitExport, ACompanysVehiclesReadAtOnceComeInTheCursorsOrder) {
+  const std::int32_t fleet = AddCompany("Fleet", false, 0);
+  const std::int32_t other = AddCompany("Other", false, 0);
+  for (const char* name : {"Émile", "zoé", "Ann"}) AddEmployee(fleet, {name, "ON", false, false, 26, 0, 0, 0, 0, {}});
+  AddEmployee(other, {"Bob", "ON", false, false, 26, 0, 0, 0, 0, {}});
+  const char* rows[] = {
+      "(1, 1, 'Zed', '1999-03-01')",   "(1, 1, 'école', '1999-03-01')", "(1, 1, 'ECOLE', '1999-03-01')",
+      "(1, 1, NULL, '1999-03-01')",    "(1, 1, 'b', NULL)",             "(1, 1, 'apple', '1999-03-01 10:00')",
+      "(1, 1, 'Ecole', '1998-12-31')", "(1, 1, 'ecole', '1998-12-31')", "(1, 1, x'00ff', '1999-03-01')",
+      "(1, 1, 12, '1999-03-01')",      "(1, 1, 'Zed', 36000)",          "(1, 1, 'Zed', 36000.5)",
+      "(1, 1, 'Zed', x'31')",          "(1, 1, 'zed', '1999-03-01')",   "(1, 2, 'Sedan', '1999-03-01')",
+      "(1, 2, 'sedan', '1999-03-01')", "(1, 3, 'Van', NULL)",           "(1, NULL, 'Stray', NULL)",
+      "(1, 'x1', 'Text', NULL)",       "(1, 4, 'Elsewhere', NULL)",     "(2, 4, 'Bus', '1999-01-01')",
+      "(1, 1, 'Zed', 36000)"};
+  // Values of another program's making: the fields' own checks would refuse them.
+  db_->Execute("PRAGMA ignore_check_constraints = ON");
+  for (const char* r : rows)
+    db_->Execute(std::string("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, DateAvailable) "
+                             "VALUES ") + r);
+  db_.reset();
+  auto read = [&](std::size_t heldVehicles) {
+    auto db = OpenForReading(path_);
+    BenefitReader reader(*db, std::nullopt, heldVehicles);
+    const std::size_t employeeWidth = reader.Employees().Width(), vehicleWidth = reader.Vehicles().Width();
+    std::vector<std::vector<std::int64_t>> vehicles;  // each employee's, in the order read
+    StoredRows rows;
+    while (reader.NextCompany(rows)) {
+      rows = {};
+      while (auto n = reader.NextEmployee(rows)) {
+        std::vector<std::int64_t>& numbers = vehicles.emplace_back();
+        for (std::size_t i = 0; i < *n; ++i) {
+          // The vehicle number, third of the table's fields.
+          const StoredRows::Cell& number = rows.cells[employeeWidth + i * vehicleWidth + 2];
+          EXPECT_EQ(number.kind, db::Raw::Int);
+          numbers.push_back(number.i);
+        }
+        rows = {};
+      }
+    }
+    reader.Finish();
+    return vehicles;
+  };
+  const auto apart = read(0), atOnce = read(BenefitReader::kHeldVehicles);
+  ASSERT_EQ(apart.size(), 4u);
+  EXPECT_EQ(apart[1].size(), 15u) << "Émile's vehicles (Ann's come first), the text-numbered one not among them";
+  EXPECT_EQ(atOnce, apart);
+}
+
 TEST_F(BenefitExport, ArgumentsAndFailures) {
   BuildClients();
   // Help is asked for, so it goes to standard output and is no failure.
@@ -414,6 +472,41 @@ TEST_F(BenefitExport, StandardOutputThatFailsIsAFailureWithItsMessage) {
   std::ostringstream err;
   EXPECT_EQ(cli::Run({"benefits"}, path_, out, err), 1);
   EXPECT_NE(err.str().find("could not all be written to standard output"), std::string::npos) << err.str();
+}
+
+// Standard output opened on the database itself (appended to, or read and written) is refused
+// before a word is written: the file keeps every byte.  Another file beside it takes the text.
+TEST_F(BenefitExport, StandardOutputOnTheDatabaseItselfIsRefused) {
+  BuildClients();
+  db_.reset();
+  auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  };
+  const std::string before = bytes(path_);
+  const std::string beside = (dir_ / "benefits.json").string();
+  for (const int mode : {O_WRONLY | O_APPEND, O_RDWR}) {
+    std::ostringstream err;
+    const int fd = ::open(path_.c_str(), mode);
+    ASSERT_GE(fd, 0);
+    {
+      __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);
+      std::ostream out(&file);
+      EXPECT_EQ(cli::Run({"benefits"}, path_, out, err), 1);
+    }
+    EXPECT_NE(err.str().find("Standard output is the database '" + path_ + "' itself"), std::string::npos)
+        << err.str();
+    EXPECT_TRUE(bytes(path_) == before);
+  }
+  const int fd = ::open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  {
+    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);
+    std::ostream out(&file);
+    std::ostringstream err;
+    EXPECT_EQ(cli::Run({"benefits"}, path_, out, err), 0) << err.str();
+  }
+  EXPECT_EQ(bytes(beside).rfind("{\"perKmRates\"", 0), 0u);
 }
 
 TEST_F(BenefitExport, ReadingLeavesTheFileUnchanged) {

@@ -2,9 +2,15 @@
 // beyond, and a failure of that file said rather than a part of the text written.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <ext/stdio_filebuf.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -50,6 +56,37 @@ TEST_P(Held, GivesBackEveryByteInOrder) {
   EXPECT_TRUE(out.str() == text) << out.str().size() << " bytes of " << text.size();
 }
 
+// Standard output as the program has it, a stream on a file descriptor: the held file is
+// copied there by the kernel, after what the stream had already taken, or through the program
+// where the kernel will not (a file opened to append).
+TEST_P(Held, GivesBackEveryByteInOrderToAFileDescriptor) {
+  const std::string text = Text(GetParam().size);
+  for (const int mode : {O_WRONLY | O_TRUNC, O_WRONLY | O_APPEND}) {
+    HeldOutput held(1024);
+    std::ostream stream(&held);
+    for (std::size_t at = 0; at < text.size(); at += GetParam().piece)
+      stream.write(text.data() + at, std::streamsize(std::min(GetParam().piece, text.size() - at)));
+    ASSERT_FALSE(held.FirstFailure());
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("vlx-held-" + std::to_string(::getpid()) + "-" + GetParam().name)).string();
+    const int fd = ::open(path.c_str(), mode | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    {
+      __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);
+      std::ostream out(&file);
+      out << "before:";
+      held.WriteTo(out);
+      out.flush();
+      EXPECT_TRUE(out.good());
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(path);
+    EXPECT_TRUE(written == "before:" + text) << written.size() << " bytes of " << text.size() + 7
+                                             << (mode & O_APPEND ? " (append)" : "");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(, Held, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -80,6 +117,38 @@ TEST(HeldOutputFailure, AFileThatCannotGrowIsAFailureNotAShorterText) {
   EXPECT_TRUE(thrown);
   ASSERT_TRUE(held.FirstFailure());
   EXPECT_EQ(out.str(), "");
+}
+
+// Standard output that stops taking the text (a full disk) is a failed stream, for the command
+// to say so, not a text reported whole.
+TEST(HeldOutputFailure, AnOutputDescriptorThatCannotGrowLeavesTheStreamFailed) {
+  HeldOutput held(1024);
+  std::ostream stream(&held);
+  const std::string text = Text(2u << 20);
+  stream.write(text.data(), std::streamsize(text.size()));
+  ASSERT_FALSE(held.FirstFailure());
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("vlx-held-full-" + std::to_string(::getpid()))).string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 256 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  bool good = true;
+  {
+    __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);
+    std::ostream out(&file);
+    held.WriteTo(out);
+    out.flush();
+    good = out.good();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, previous);
+  std::filesystem::remove(path);
+  EXPECT_FALSE(good);
 }
 
 }  // namespace
