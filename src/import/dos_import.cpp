@@ -180,9 +180,11 @@ class Conversion {
   }
 
   ImportResult Run() {
-    insCo_ = db::Statement(conn_, co_.InsertSql());
-    insEmp_ = db::Statement(conn_, emp_.InsertSql());
-    insVeh_ = db::Statement(conn_, veh_.InsertSql());
+    // A server gives the new record's number back with the insert, not in a second round trip.
+    auto returning = [&](const char* field) { return conn_.OnServer() ? std::string(" RETURNING ") + field : ""; };
+    insCo_ = db::Statement(conn_, co_.InsertSql() + returning("CompanyNumber"));
+    insEmp_ = db::Statement(conn_, emp_.InsertSql() + returning("EmployeeNumber"));
+    insVeh_ = db::Statement(conn_, veh_.InsertSql() + returning("VehicleNumber"));
     const std::vector<std::uint32_t>& companies = data_.Companies();
     long done = 0;
     for (std::uint32_t r : companies) {
@@ -223,9 +225,9 @@ class Conversion {
     FixNullFlds(rec);
     ins.Reset();
     rec.Bind(ins);
-    ins.Step();
+    const std::int64_t id = ins.Step() ? ins.ColumnInt(0) : conn_.LastInsertRowid();
     ins.Reset();
-    return conn_.LastInsertRowid();
+    return id;
   }
 
   long Shortened() const { return co_.Shortened() + emp_.Shortened() + veh_.Shortened(); }

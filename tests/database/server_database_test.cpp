@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sstream>
 
 #include "cli/commands.h"
@@ -15,6 +21,7 @@
 #include "database/tax_year_store.h"
 #include "database/year_end.h"
 #include "db_fixture.h"
+#include "import/dos_fixture.h"
 #include "support/server_database.h"
 
 namespace vlx::db::test {
@@ -208,6 +215,75 @@ TEST_F(ServerDb, TheYearsEndKeepsTheOldYearBesideTheTablesAndMovesInOneStep) {
   ASSERT_TRUE(now.Step());
   const std::vector<std::int64_t> expected = {22, 0, 200, 0, 11, 200};
   for (int i = 0; i < int(expected.size()); ++i) EXPECT_EQ(now.ColumnInt(i), expected[std::size_t(i)]) << i;
+}
+
+TEST_F(ServerDb, TheDosImportGivesTheServerTheFilesRecords) {
+  const std::string folder = dir.File("dos");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  vlx::test::WriteGeneratedDosFolder(folder, 3, 4, 2);
+  MakeCurrentDatabase();
+  std::ostringstream out, err;
+  ASSERT_EQ(cli::Run({"import", folder, "--1999", "real", "--2000", "--database", DbPath()}, DbPath(), out, err), 0)
+      << err.str();
+  ASSERT_EQ(cli::Run({"import", folder, "--1999", "real", "--2000", "--database", server_->Name()}, DbPath(), out, err),
+            0)
+      << err.str();
+  std::ostringstream fromFile, fromServer;
+  ASSERT_EQ(cli::Run({"benefits", "--database", DbPath()}, DbPath(), fromFile, err), 0) << err.str();
+  ASSERT_EQ(cli::Run({"benefits", "--database", server_->Name()}, DbPath(), fromServer, err), 0) << err.str();
+  EXPECT_GT(fromFile.str().size(), 1000u);
+  EXPECT_EQ(fromServer.str(), fromFile.str());
+}
+
+TEST_F(ServerDb, WritersKilledAtAnyMomentLeaveTheLastCommittedSave) {
+  Open()->Execute("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, TotalKmCur) VALUES (1, 1, 0)");
+  std::mt19937 random(1213);
+  std::int32_t last = 0;
+  for (int run = 0; run < 30; ++run) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe[0]);
+      try {
+        auto db = Open();
+        auto rs = db->OpenRecordset("SELECT * FROM Vehicle");
+        for (std::int32_t km = last + 1;; ++km) {
+          rs->Edit();
+          rs->SetField("TotalKmCur", FieldValue(km));
+          rs->Update();
+          if (::write(pipe[1], &km, sizeof km) != sizeof km) ::_exit(2);
+        }
+      } catch (...) {
+        ::_exit(1);
+      }
+    }
+    ::close(pipe[1]);
+    ::usleep(useconds_t(std::uniform_int_distribution<int>(30000, 200000)(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "run " << run << ": the writer stopped by itself";
+    std::int32_t acked = last, km = 0;
+    while (::read(pipe[0], &km, sizeof km) == sizeof km) acked = km;
+    ::close(pipe[0]);
+    // Its connection gone, the killed writer's presence goes with it.
+    std::unique_ptr<Database> alone;
+    for (int tries = 0; !alone && tries < 40; ++tries) {
+      try {
+        alone = Open(Database::Access::Exclusive);
+      } catch (const Failure&) {
+        ::usleep(50000);
+      }
+    }
+    ASSERT_NE(alone, nullptr) << "run " << run;
+    Statement s(alone->Conn(), "SELECT TotalKmCur FROM Vehicle");
+    ASSERT_TRUE(s.Step());
+    last = std::int32_t(s.ColumnInt(0));
+    // Every acknowledged save is there; at most the one being acknowledged is there too.
+    EXPECT_TRUE(last == acked || last == acked + 1) << "run " << run << ": stored " << last << ", acknowledged " << acked;
+  }
+  EXPECT_GT(last, 30);
 }
 
 }  // namespace
