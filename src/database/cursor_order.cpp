@@ -6,7 +6,7 @@ namespace vlx::db {
 
 std::string OrderByClause(std::string_view orderBy, const std::vector<StoredField>& fields,
                           std::string_view identity) {
-  const std::string checked = CheckedOrderBy(orderBy, fields);
+  const std::string checked = CheckedOrderBy(orderBy, fields, identity != "rowid");
   return "ORDER BY " + (checked.empty() ? std::string() : checked + ", ") + std::string(identity);
 }
 

@@ -18,7 +18,7 @@ inline constexpr std::string_view kVehicleOrder = "DateAvailable DESC, Descripti
 // The SQL clause "ORDER BY ..." that sorts a table's rows as a cursor with that list does: names
 // in the program's order of names, then the record number, so that no two rows tie.  Failures as
 // CheckedOrderBy's.
-// `identity` is RowIdentity's.
+// `identity` is RowIdentity's (other than "rowid": a server's, whose nulls are placed as a file's).
 std::string OrderByClause(std::string_view orderBy, const std::vector<StoredField>& fields,
                           std::string_view identity = "rowid");
 // What names a record for good: SQLite's rowid in a file; on a server, the table's record number

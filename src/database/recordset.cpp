@@ -120,7 +120,7 @@ Failure DeletedByAnotherUser() {
                  "Record is deleted.  Another user deleted this record; your changes were not saved.");
 }
 
-std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredField>& fields) {
+std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredField>& fields, bool server) {
   auto syntax = [&] {
     return Failure(engine::kOrderBySyntax,
                    "Syntax error in ORDER BY clause: '" + std::string(orderBy) + "'.");
@@ -168,6 +168,8 @@ std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredFie
     // NOCASE stays for the tools that do not know it.
     if (f->type == type::kText || f->type == type::kMemo) out += std::string(" COLLATE ") + kNameCollation;
     out += dir;
+    // SQLite takes null as the smallest value; a server, unless told, as the largest.
+    if (server) out += dir.empty() ? " NULLS FIRST" : " NULLS LAST";
     skipBlanks();
     if (i == orderBy.size()) break;
     if (orderBy[i] != ',') throw syntax();

@@ -126,6 +126,7 @@ Failure DeletedByAnotherUser();
 
 // Checks an ORDER BY list against a table's fields and returns it in canonical form, text fields
 // sorted ignoring case.  3138 for a malformed list, 3061 for a field the table lacks.
-std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredField>& fields);
+// `server`: empty values placed as a file places them (first going up, last going down).
+std::string CheckedOrderBy(std::string_view orderBy, const std::vector<StoredField>& fields, bool server = false);
 
 }  // namespace vlx::db

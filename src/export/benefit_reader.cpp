@@ -254,11 +254,12 @@ BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> compa
   descriptionAt_ = ColumnOf(companyVehicles_, "Description");
   vehicleNumberAt_ = ColumnOf(companyVehicles_, "VehicleNumber");
   // That order is SQLite's, and the cursor's only while the vehicle number is the record
-  // number and the dates' texts compare byte by byte (a file of another making, or another
-  // engine, reads each employee's vehicles apart).
+  // number and the dates' texts compare byte by byte (a file of another making reads each
+  // employee's vehicles apart).
   static_assert(db::kVehicleOrder == "DateAvailable DESC, Description", "the held vehicles' sort follows this order");
+  // A server's dates are timestamps, whose order is their texts' (the names' is the program's).
   const bool sameOrder =
-      db_.Conn().handle() != nullptr && EqualsNoCase(CollationOf(db_, "Vehicle", "DateAvailable"), "BINARY");
+      db_.OnServer() || EqualsNoCase(CollationOf(db_, "Vehicle", "DateAvailable"), "BINARY");
   bool recordNumber = false;
   for (const db::StoredField& f : db_.Fields("Vehicle"))
     if (EqualsNoCase(f.name, "VehicleNumber")) recordNumber = f.recordNumber;

@@ -148,7 +148,10 @@ TEST_F(ServerDb, CommandsGiveTheSameOutputAsFromTheFile) {
     raw.Exec("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, VehicleNumber, Description, DateAvailable, Cost, "
              "DaysAvailableCur, TotalKmCur, PersonalKmCur, DaysAvailablePlan) VALUES "
              "(1, 1, 1, 'Berline', '1999-01-01', 300000000, 365, 40000, 5000, 366), "
-             "(1, 2, 2, 'Camion', '1999-03-01', 450000000, 306, 20000, 15000, 0)");
+             "(1, 2, 2, 'Camion', '1999-03-01', 450000000, 306, 20000, 15000, 0), "
+             // Orders to agree on: no date, one date twice, names by the program's order.
+             "(1, 1, 3, 'zèbre', NULL, 0, 0, 0, 0, 0), (1, 1, 4, 'Éclair', '1999-06-01', 2000000, 30, 100, 50, 0), "
+             "(1, 1, 5, 'eclair', '1999-06-01', 2000000, 30, 100, 50, 0), (1, 1, 6, 'Abc', NULL, 0, 0, 0, 0, 0)");
   }
   ServerDatabase empty;
   CopyDatabase(DbPath(), empty.Name());
@@ -161,6 +164,15 @@ TEST_F(ServerDb, CommandsGiveTheSameOutputAsFromTheFile) {
     EXPECT_GT(fromFile.str().size(), 100u);
     EXPECT_EQ(fromServer.str(), fromFile.str()) << format;
   }
+  auto order = [](Database& db) {
+    std::vector<std::int64_t> numbers;
+    auto rs = db.OpenRecordset("SELECT * FROM Vehicle ORDER BY DateAvailable DESC, Description");
+    for (; !rs->Eof(); rs->MoveNext()) numbers.push_back(rs->GetBookmark());
+    return numbers;
+  };
+  const auto fileOrder = order(*Database::Open(DbPath()));
+  EXPECT_EQ(order(*Database::Open(empty.Name())), fileOrder);
+  EXPECT_EQ(fileOrder.size(), 6u);
   std::ostringstream out, err;
   ASSERT_EQ(cli::Run({"tax-year", "--database", empty.Name()}, DbPath(), out, err), 0) << err.str();
   EXPECT_EQ(out.str(), "Current taxation year: 1999\nPlanning taxation year: 2000\n");
