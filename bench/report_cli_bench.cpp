@@ -4,9 +4,11 @@
 // (1,000 / 10,000).  Beside each, in the same run, its floor: a plain QPdfWriter program (this
 // one, started again) drawing the same pages, fonts and texts, read from a dump of what the
 // run drew (see replay.h).  Times are wall seconds of the child processes, peak memory their
-// own; nothing is asserted.
+// own; nothing is asserted.  The company reports also of an office that is one company of
+// 1,000 / 10,000 / 100,000 employees: what the run holds must not grow with the company.
 //
-//   bench_report_cli --make-db FOLDER EMPLOYEES   writes such an office (and PROV.INI) into FOLDER
+//   bench_report_cli --make-db FOLDER EMPLOYEES [EACH]   writes such an office (and PROV.INI) into
+//                                                        FOLDER, EACH employees a company (100)
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -23,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/commands.h"
@@ -54,7 +57,7 @@ const fs::path& Dir() {
   return dir;
 }
 
-void MakeOffice(const fs::path& folder, int employees) {
+void MakeOffice(const fs::path& folder, int employees, int employeesEach = kEmployeesEach) {
   fs::create_directories(folder);
   fs::copy_file(fs::path(VLX_DATA_DIR) / "PROV.INI", folder / "PROV.INI", fs::copy_options::overwrite_existing);
   const std::string p = (folder / "Vlx1999.mdb").string();
@@ -74,12 +77,12 @@ void MakeOffice(const fs::path& folder, int employees) {
                     "OpCostReimbPlan, ActualCostCur, ActualCostPlan) VALUES (?, ?, ?, 0, 'C', ?, 0, 0, "
                     "'1998-01-01', '0100-01-01', 365, 366, 20000, ?, 20000, ?, 0, 0, 0, 0, 0, 0)");
   std::int32_t employee = 0;
-  for (int c = 1; c <= employees / kEmployeesEach; ++c) {
+  for (int c = 1; c <= employees / employeesEach; ++c) {
     co.Reset();
     co.Bind(1, FieldValue("Client " + std::to_string(c)));
     co.Bind(2, FieldValue("C-" + std::to_string(c)));
     co.Step();
-    for (int e = 1; e <= kEmployeesEach; ++e) {
+    for (int e = 1; e <= employeesEach; ++e) {
       ++employee;
       emp.Reset();
       emp.Bind(1, FieldValue(std::int32_t(c)));
@@ -102,20 +105,20 @@ void MakeOffice(const fs::path& folder, int employees) {
   conn.Exec("COMMIT");
 }
 
-// The office of that size, made once.
-const fs::path& Office(int employees) {
-  static std::map<int, fs::path> made;
-  auto it = made.find(employees);
+// The office of that size, made once: companies of 100 employees, or one company of them all.
+const fs::path& Office(int employees, bool oneCompany = false) {
+  static std::map<std::pair<int, bool>, fs::path> made;
+  auto it = made.find({employees, oneCompany});
   if (it == made.end()) {
-    const fs::path folder = Dir() / ("office" + std::to_string(employees));
-    MakeOffice(folder, employees);
-    it = made.emplace(employees, folder).first;
+    const fs::path folder = Dir() / ("office" + std::to_string(employees) + (oneCompany ? "one" : ""));
+    MakeOffice(folder, employees, oneCompany ? employees : kEmployeesEach);
+    it = made.emplace(std::make_pair(employees, oneCompany), folder).first;
   }
   return it->second;
 }
 
-std::vector<std::string> ReportArgs(bool detail, const fs::path& out) {
-  std::vector<std::string> args = {"report", "--company", "all"};
+std::vector<std::string> ReportArgs(bool detail, const fs::path& out, bool oneCompany = false) {
+  std::vector<std::string> args = {"report", "--company", oneCompany ? "1" : "all"};
   if (detail) args.push_back("--detail");
   else args.insert(args.end(), {"--reports", kCompanyReports});
   args.insert(args.end(), {"--out-dir", out.string()});
@@ -132,21 +135,22 @@ QApplication& App() {
 }
 
 // What the run draws, dumped once per office and report (outside every timing).
-const fs::path& Dump(int employees, bool detail) {
-  static std::map<std::pair<int, bool>, fs::path> dumps;
-  auto key = std::make_pair(employees, detail);
+const fs::path& Dump(int employees, bool detail, bool oneCompany = false) {
+  static std::map<std::tuple<int, bool, bool>, fs::path> dumps;
+  auto key = std::make_tuple(employees, detail, oneCompany);
   auto it = dumps.find(key);
   if (it != dumps.end()) return it->second;
   App();
-  const fs::path& office = Office(employees);
-  const fs::path path = Dir() / ("dump" + std::to_string(employees) + (detail ? "d" : "c"));
+  const fs::path& office = Office(employees, oneCompany);
+  const fs::path path =
+      Dir() / ("dump" + std::to_string(employees) + (detail ? "d" : "c") + (oneCompany ? "one" : ""));
   {
     bench::DumpTarget target(path.string());
     reports::SetCommandLineOutputOverride(&target);
     std::ostringstream o, e;
     setenv("VELTRIX_HOME", office.c_str(), 1);
     reports::RegisterCommands();
-    cli::Run(ReportArgs(detail, Dir() / "dumpout"), (office / "Vlx1999.mdb").string(), o, e);
+    cli::Run(ReportArgs(detail, Dir() / "dumpout", oneCompany), (office / "Vlx1999.mdb").string(), o, e);
     reports::SetCommandLineOutputOverride(nullptr);
   }
   return dumps.emplace(key, path).first->second;
@@ -209,25 +213,29 @@ void Timed(benchmark::State& state, const std::string& name, const std::vector<s
   state.counters["peak_MB"] = double(peak) / 1024.0;
 }
 
-void Program(benchmark::State& state, bool detail) {
+std::string PathName(bool detail, bool oneCompany) { return detail ? "detail" : oneCompany ? "one company" : "company"; }
+
+void Program(benchmark::State& state, bool detail, bool oneCompany = false) {
   const int n = int(state.range(0));
-  const fs::path& office = Office(n);
+  const fs::path& office = Office(n, oneCompany);
   const fs::path out = Dir() / "out";
   std::vector<std::string> argv = {VLX_VELTRIX};
-  for (const auto& a : ReportArgs(detail, out)) argv.push_back(a);
-  Timed(state, detail ? "detail" : "company", argv, office, out);
+  for (const auto& a : ReportArgs(detail, out, oneCompany)) argv.push_back(a);
+  Timed(state, PathName(detail, oneCompany), argv, office, out);
 }
 
-void Floor(benchmark::State& state, bool detail) {
+void Floor(benchmark::State& state, bool detail, bool oneCompany = false) {
   const int n = int(state.range(0));
-  const fs::path& dump = Dump(n, detail);
+  const fs::path& dump = Dump(n, detail, oneCompany);
   const fs::path out = Dir() / "floor";
-  Timed(state, detail ? "detail floor" : "company floor",
-        {"/proc/self/exe", "--floor", dump.string(), (out / "c").string()}, Office(n), out);
+  Timed(state, PathName(detail, oneCompany) + " floor",
+        {"/proc/self/exe", "--floor", dump.string(), (out / "c").string()}, Office(n, oneCompany), out);
 }
 
 void BM_CompanyReportsFloor(benchmark::State& state) { Floor(state, false); }
 void BM_CompanyReports(benchmark::State& state) { Program(state, false); }
+void BM_OneCompanyFloor(benchmark::State& state) { Floor(state, false, true); }
+void BM_OneCompany(benchmark::State& state) { Program(state, false, true); }
 void BM_DetailFloor(benchmark::State& state) { Floor(state, true); }
 void BM_Detail(benchmark::State& state) { Program(state, true); }
 
@@ -241,6 +249,12 @@ BENCHMARK(BM_CompanyReportsFloor)->Arg(10000)->Apply(Sizes);
 BENCHMARK(BM_CompanyReports)->Arg(10000)->Apply(Sizes);
 BENCHMARK(BM_CompanyReportsFloor)->Arg(100000)->Apply(Largest);
 BENCHMARK(BM_CompanyReports)->Arg(100000)->Apply(Largest);
+BENCHMARK(BM_OneCompanyFloor)->Arg(1000)->Apply(Sizes);
+BENCHMARK(BM_OneCompany)->Arg(1000)->Apply(Sizes);
+BENCHMARK(BM_OneCompanyFloor)->Arg(10000)->Apply(Sizes);
+BENCHMARK(BM_OneCompany)->Arg(10000)->Apply(Sizes);
+BENCHMARK(BM_OneCompanyFloor)->Arg(100000)->Apply(Largest);
+BENCHMARK(BM_OneCompany)->Arg(100000)->Apply(Largest);
 BENCHMARK(BM_DetailFloor)->Arg(1000)->Apply(Sizes);
 BENCHMARK(BM_Detail)->Arg(1000)->Apply(Sizes);
 BENCHMARK(BM_DetailFloor)->Arg(10000)->Apply(Sizes);
@@ -254,19 +268,19 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     return vlx::bench::ReplayDump(argv[2], argv[3]) > 0 ? 0 : 1;
   }
-  if (argc == 4 && std::strcmp(argv[1], "--make-db") == 0) {
-    MakeOffice(argv[2], std::atoi(argv[3]));
+  if ((argc == 4 || argc == 5) && std::strcmp(argv[1], "--make-db") == 0) {
+    MakeOffice(argv[2], std::atoi(argv[3]), argc == 5 ? std::atoi(argv[4]) : kEmployeesEach);
     return 0;
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   std::printf("\nmedians of whole processes, wall (cpu) seconds:\n");
-  for (const char* path : {"company", "detail"}) {
+  for (const char* path : {"company", "one company", "detail"}) {
     for (int n : {1000, 10000, 100000}) {
       const std::string program = std::string(path) + "/" + std::to_string(n);
       const std::string floor = std::string(path) + " floor/" + std::to_string(n);
       if (!gTimes.count(program) || !gTimes.count(floor) || gTimes[floor] <= 0 || gCpu[floor] <= 0) continue;
-      std::printf("%-8s %6d employees: program %7.2f (%7.2f), floor %7.2f (%7.2f), ratio %.2f (%.2f)\n", path,
+      std::printf("%-11s %6d employees: program %7.2f (%7.2f), floor %7.2f (%7.2f), ratio %.2f (%.2f)\n", path,
                   n, gTimes[program], gCpu[program], gTimes[floor], gCpu[floor], gTimes[program] / gTimes[floor],
                   gCpu[program] / gCpu[floor]);
     }

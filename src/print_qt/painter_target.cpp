@@ -33,20 +33,34 @@ QPageSize PaperOf(int code) {
 QString gPdfFile;
 QString gAssignedFile;  // the last file the printer was given by us
 
-// The PDF writer's bytes into an output file.
+// The PDF writer's bytes into an output file.  The writer hands over a page in dozens of small
+// pieces; they go to the file together when the target next looks at the file's state (before
+// each drawing), so a failure shows where it showed when every piece went on its own.
 class OutputDevice final : public QIODevice {
  public:
   explicit OutputDevice(db::OutputFile& file) : file_(file) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
   bool isSequential() const override { return true; }
+  // False once a write has failed.
+  bool Flush() {
+    if (pending_.empty()) return !file_.Failed();
+    const bool ok = file_.Write(pending_.data(), pending_.size());
+    pending_.clear();
+    return ok;
+  }
 
  protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 size) override {
-    return file_.Write(data, std::size_t(size)) ? size : -1;
+    if (file_.Failed()) return -1;
+    pending_.append(data, std::size_t(size));
+    if (pending_.size() >= kMostPending && !Flush()) return -1;
+    return size;
   }
 
  private:
+  static constexpr std::size_t kMostPending = 1 << 18;
   db::OutputFile& file_;
+  std::string pending_;
 };
 
 }  // namespace
@@ -60,7 +74,11 @@ class PdfStream {
     writer_.setCreator("Veltrix");
   }
   QPdfWriter* Writer() { return &writer_; }
-  db::OutputFile& File() { return file_; }
+  // The file, with everything the writer has handed over so far.
+  db::OutputFile& File() {
+    device_.Flush();
+    return file_;
+  }
 
  private:
   db::OutputFile file_;

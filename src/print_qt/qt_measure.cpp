@@ -2,9 +2,11 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <tuple>
 
 namespace vlx::reports {
@@ -27,12 +29,56 @@ const struct {
 
 using Key = std::tuple<std::string, double, bool>;
 
-const QFontMetricsF& Metrics(const PrintFont& font) {
+// The characters whose advance does not depend on their neighbours in the report fonts (no
+// kerning, no ligature, no shaping): a text made of them alone is as wide as the sum of their
+// advances.  Amounts are made of them, and amounts are most of what the reports measure.
+constexpr std::string_view kAdditive = "0123456789 ,.()-+$%/:_*";
+
+// One font's metrics, and the advances of its additive characters as they are asked for, in
+// the metrics' own units (whole 1/64ths, so that summing them is exact).
+struct FontMetrics {
+  explicit FontMetrics(const QFont& font) : metrics(font) {
+    advance.fill(-1);
+    // A face that joins or kerns any of them (a substitute for the report's face) is measured
+    // by Qt alone.
+    for (std::string_view probe : {"0123456789", "(9,999,999.99)", "-1 +2 $3 %4 /5 :6 _7 *8"}) {
+      if (Sum(probe) != metrics.horizontalAdvance(QString::fromLatin1(probe.data(), qsizetype(probe.size())))) {
+        additive = false;
+        break;
+      }
+    }
+  }
+
+  // The width of `text`, or -1 when it holds a character outside kAdditive.
+  double Sum(std::string_view text) {
+    double sum = 0;
+    for (const char c : text) {
+      const unsigned char u = static_cast<unsigned char>(c);
+      if (u >= kAdditiveMap.size() || !kAdditiveMap[u]) return -1;
+      double& a = advance[u];
+      if (a < 0) a = metrics.horizontalAdvance(QString(QChar(u)));
+      sum += a;
+    }
+    return sum;
+  }
+
+  static constexpr std::array<bool, 128> kAdditiveMap = [] {
+    std::array<bool, 128> m{};
+    for (const char c : kAdditive) m[static_cast<unsigned char>(c)] = true;
+    return m;
+  }();
+
+  QFontMetricsF metrics;
+  std::array<double, 128> advance;
+  bool additive = true;
+};
+
+FontMetrics& Metrics(const PrintFont& font) {
   // Reports switch among a handful of fonts; metrics are costly to build.  Most measurements
   // follow one of the same font.
-  static std::map<Key, std::unique_ptr<QFontMetricsF>> cache;
+  static std::map<Key, std::unique_ptr<FontMetrics>> cache;
   static PrintFont lastFont{"", -1, false, false};
-  static const QFontMetricsF* last = nullptr;
+  static FontMetrics* last = nullptr;
   if (last && font.size == lastFont.size && font.bold == lastFont.bold && font.name == lastFont.name)
     return *last;
   Key key{font.name, font.size, font.bold};
@@ -40,7 +86,7 @@ const QFontMetricsF& Metrics(const PrintFont& font) {
   if (it == cache.end()) {
     PrintFont plain = font;
     plain.underline = false;
-    it = cache.emplace(key, std::make_unique<QFontMetricsF>(ReportQFont(plain))).first;
+    it = cache.emplace(key, std::make_unique<FontMetrics>(ReportQFont(plain))).first;
   }
   lastFont = font;
   last = it->second.get();
@@ -89,16 +135,21 @@ QFont ReportQFont(const PrintFont& font) {
 
 double QtTextMeasure::Width(const PrintFont& font, std::string_view text) const {
   if (text.empty()) return 0;
-  return Metrics(font).horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size()))) /
+  FontMetrics& m = Metrics(font);
+  if (m.additive) {
+    const double sum = m.Sum(text);
+    if (sum >= 0) return sum / kUnitsPerInch;
+  }
+  return m.metrics.horizontalAdvance(QString::fromUtf8(text.data(), qsizetype(text.size()))) /
          kUnitsPerInch;
 }
 
 double QtTextMeasure::Height(const PrintFont& font, std::string_view) const {
-  return Metrics(font).lineSpacing() / kUnitsPerInch;
+  return Metrics(font).metrics.lineSpacing() / kUnitsPerInch;
 }
 
 double QtTextMeasure::Ascent(const PrintFont& font) const {
-  return Metrics(font).ascent() / kUnitsPerInch;
+  return Metrics(font).metrics.ascent() / kUnitsPerInch;
 }
 
 const TextMeasure& ReportMeasure() {

@@ -39,7 +39,7 @@ RunOutcome RunReports(db::Database& db, const selection::Scope& scope, const Run
     return RunOutcome::NotRun;
   }
   selection::RowSelection selection(db, scope, choices.selection);
-  std::optional<selection::ReportRows> rs = selection.SelectRecords();
+  std::optional<selection::ReportRows> rs = selection.SelectRecordsKept();
   if (!rs) return RunOutcome::NotRun;  // reported by the selection
   if (rs->RecordCount() == 0) {
     MsgBox(kNoMatch, Buttons::OK, Icon::Information);
@@ -131,7 +131,7 @@ RunOutcome RunReports(db::Database& db, const selection::Scope& scope, const Run
   }
   if (!skip && choices.reports.qst) {
     rs.reset();
-    rs = selection.SelectRecords("QC");
+    rs = selection.SelectRecordsKept("QC");
     if (!rs) return RunOutcome::NotRun;
     if (rs->RecordCount() == 0) {
       // The reports already drawn are still ended.

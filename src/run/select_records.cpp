@@ -1,6 +1,7 @@
 #include "run/select_records.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "calc/amounts.h"
@@ -10,9 +11,11 @@
 #include "common/functions.h"
 #include "common/interaction.h"
 #include "common/text.h"
+#include "database/engine.h"
 #include "database/schema.h"
 #include "database/server_structure.h"
 #include "database/table_setup.h"
+#include "database/values.h"
 
 namespace vlx::selection {
 namespace {
@@ -26,6 +29,8 @@ std::optional<bool> YesNo(const FieldValue& v) {
   if (v.IsNull()) return std::nullopt;
   return calc::IntOrZero(v) != 0;
 }
+
+void RestKeptRows(const db::Connection& conn);
 
 // The checked year: 1999 unless only 2000 is checked.
 bool CheckedYearIsCurrent(const Choices& c) { return c.currentYear || !c.planningYear; }
@@ -206,7 +211,10 @@ RowSelection::~RowSelection() {
   }
 }
 
-void RowSelection::DropCV() { db_.Conn().Exec("DROP TABLE IF EXISTS temp.CVehicle"); }
+void RowSelection::DropCV() {
+  RestKeptRows(db_.Conn());
+  db_.Conn().Exec("DROP TABLE IF EXISTS temp.CVehicle");
+}
 
 bool RowSelection::IsCombined(std::span<const VehicleRecord> vehicles) {
   return Guard("PrintReports.IsCombined", [&] {
@@ -344,6 +352,146 @@ std::optional<ReportRows> RowSelection::SelectFromCV() {
     db::Params params{scope_.companyNumber};
     if (choices_.singleEmployee) params.emplace_back(scope_.employeeNumber);
     return ReportRows(db_.OpenSnapshot(RowSetSql(choices_), params));
+  });
+}
+
+namespace {
+
+[[noreturn]] void NoCurrentRecord() { throw Failure(db::engine::kNoCurrentRecord, "No current record."); }
+
+// A run's rows in a temporary table of its own, numbered in the run's order, read through one
+// statement that walks forward and one that fetches a single row: the reports read a row again
+// once they have seen the next employee's, and start each report at the first row.  The table
+// goes with the set.
+class KeptRows;
+
+// The sets being read: SQLite changes no table of a connection while any statement on it is
+// part way through its rows, so a new selection or a set going first puts the others' at rest.
+std::vector<KeptRows*>& LiveSets() {
+  static std::vector<KeptRows*> sets;
+  return sets;
+}
+class KeptRows final : public RowSource {
+ public:
+  KeptRows(db::Connection& conn, std::string table, std::vector<std::pair<std::string, std::string>> columns,
+           std::vector<int> types, long count)
+      : conn_(conn), table_(std::move(table)), columns_(std::move(columns)), types_(std::move(types)),
+        count_(count),
+        walk_(conn, "SELECT * FROM temp." + table_ + " WHERE rowid >= ? ORDER BY rowid"),
+        fetch_(conn, "SELECT * FROM temp." + table_ + " WHERE rowid = ?") {
+    LiveSets().push_back(this);
+  }
+
+  ~KeptRows() override {
+    std::erase(LiveSets(), this);
+    walk_ = db::Statement();
+    fetch_ = db::Statement();
+    RestKeptRows(conn_);
+    try {
+      conn_.Exec("DROP TABLE IF EXISTS temp." + table_);
+    } catch (const std::exception&) {
+      // a closed database takes its temporary tables with it
+    }
+  }
+
+  long Count() const override { return count_; }
+  const std::vector<std::pair<std::string, std::string>>& Columns() const override { return columns_; }
+  const db::Connection& Conn() const { return conn_; }
+  // The next row read seeks its place again.
+  void Rest() {
+    walk_.Reset();
+    fetch_.Reset();
+    walkRow_ = fetchRow_ = kNone;
+  }
+  FieldValue Value(long row, int column) const override {
+    On(row).ReadColumn(column, raw_);
+    return db::Decode(raw_, types_[std::size_t(column)]);
+  }
+
+ private:
+  static constexpr long kNone = -10;
+
+  const db::Statement& On(long row) const {
+    if (row == walkRow_) return walk_;
+    if (walkRow_ >= 0 && row == walkRow_ + 1) {
+      walkRow_ = kNone;
+      if (!walk_.Step()) NoCurrentRecord();
+      walkRow_ = row;
+      return walk_;
+    }
+    if (row == fetchRow_) return fetch_;
+    if (row == 0 || row == fetchRow_ + 1) {
+      walkRow_ = kNone;
+      walk_.Reset();
+      walk_.Bind(1, db::Raw::MakeInt(row + 1));
+      if (!walk_.Step()) NoCurrentRecord();
+      walkRow_ = row;
+      return walk_;
+    }
+    fetchRow_ = kNone;
+    fetch_.Reset();
+    fetch_.Bind(1, db::Raw::MakeInt(row + 1));
+    if (!fetch_.Step()) NoCurrentRecord();
+    fetchRow_ = row;
+    return fetch_;
+  }
+
+  db::Connection& conn_;
+  std::string table_;
+  std::vector<std::pair<std::string, std::string>> columns_;
+  std::vector<int> types_;
+  long count_;
+  mutable db::Statement walk_, fetch_;
+  mutable long walkRow_ = kNone, fetchRow_ = kNone;
+  mutable db::Raw raw_;
+};
+
+void RestKeptRows(const db::Connection& conn) {
+  for (KeptRows* set : LiveSets())
+    if (&set->Conn() == &conn) set->Rest();
+}
+
+}  // namespace
+
+std::optional<ReportRows> RowSelection::SelectRecordsKept(std::string_view provinceCode) {
+  CreateCV(provinceCode);
+  return Guard("PrintReports.SelectRecords", [&]() -> std::optional<ReportRows> {
+    db::Params params{scope_.companyNumber};
+    if (choices_.singleEmployee) params.emplace_back(scope_.employeeNumber);
+    db::Connection& c = db_.Conn();
+    const std::string select = RowSetSql(choices_);
+    std::vector<std::pair<std::string, std::string>> columns;
+    std::vector<int> types;
+    std::string create;
+    {
+      db::Statement s(c, select);
+      for (int i = 0; i < s.ColumnCount(); ++i) {
+        columns.emplace_back(s.ColumnTable(i), s.ColumnName(i));
+        const std::string declared = s.ColumnDeclType(i);
+        types.push_back(db::ParseDeclaredType(declared).type);
+        // The same declared types: the values keep the kinds they are stored with.
+        create += (i ? ", c" : "c") + std::to_string(i) + (declared.empty() ? "" : " " + declared);
+      }
+    }
+    RestKeptRows(c);
+    static long serial = 0;
+    const std::string table = "ReportRowSet" + std::to_string(++serial);
+    c.Exec("CREATE TEMP TABLE " + table + " (" + create + ")");
+    try {
+      db::Statement insert(c, "INSERT INTO temp." + table + " " + select);
+      for (std::size_t i = 0; i < params.size(); ++i) insert.Bind(int(i) + 1, params[i]);
+      insert.Step();
+      db::Statement count(c, "SELECT COUNT(*) FROM temp." + table);
+      count.Step();
+      const long n = long(count.ColumnInt(0));
+      return ReportRows(std::make_shared<KeptRows>(c, table, std::move(columns), std::move(types), n));
+    } catch (...) {
+      try {
+        c.Exec("DROP TABLE IF EXISTS temp." + table);
+      } catch (const std::exception&) {
+      }
+      throw;
+    }
   });
 }
 

@@ -93,6 +93,11 @@ class RowSelection {
   // CreateCV, then SelectFromCV.  nullopt after a failure (reported).
   std::optional<ReportRows> SelectRecords(std::string_view provinceCode = {});
 
+  // The same rows, kept by the database in a temporary table of this connection and read as
+  // the reports walk them, so that a run holds a few rows whatever the company's size.  Valid
+  // while the database stays open.  nullopt after a failure (reported).
+  std::optional<ReportRows> SelectRecordsKept(std::string_view provinceCode = {});
+
   // Employees whose vehicles could not be combined (both purchased and leased) at the last build.
   std::int16_t NotCombinedCount() const { return notCombined_; }
 

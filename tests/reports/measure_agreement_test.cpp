@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QFontMetricsF>
+
 #include "font_file_measure.h"
 #include "print_qt/qt_measure.h"
 
@@ -55,6 +57,29 @@ TEST(MeasureAgreement, EveryCharacterAtEveryReportSize) {
     for (char32_t c : chars) {
       const std::string s = Utf8(c);
       EXPECT_EQ(files.Width(f, s), qt.Width(f, s)) << Describe(f) << " U+" << std::hex << unsigned(c);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Amounts, times and rules are measured from the advances of their characters, remembered per
+// font; whole texts of those characters, and texts that mix them with letters, measure as Qt
+// lays the whole text out.
+TEST(MeasureAgreement, AmountsAsQtLaysThemOut) {
+  const std::vector<std::string> texts = {"0", "7", "1,234", "(1,234)", "(999,999,999,999)", "-999999999.99",
+                                          ".5", "-.25", "12:34", "$ 5 %", "1/2 + 3", "______", "*", "(0)",
+                                          "1,234 F", "F-12", "99,999x", "Page 12", "1\u00a0234,56"};
+  const TextMeasure& qt = ReportMeasure();
+  const TextMeasure& files = test::ListingMeasure();
+  for (const PrintFont& f : ReportFonts()) {
+    const QFontMetricsF direct(ReportQFont(f));
+    for (const std::string& t : texts) {
+      // Twice: the first measurement fills the font's advances, the second reads them.
+      for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(direct.horizontalAdvance(QString::fromStdString(t)) / kUnitsPerInch, qt.Width(f, t))
+            << Describe(f) << ": " << t;
+        EXPECT_EQ(files.Width(f, t), qt.Width(f, t)) << Describe(f) << ": " << t;
+      }
       if (HasFailure()) return;
     }
   }

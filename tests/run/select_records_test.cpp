@@ -1,9 +1,12 @@
 // The report row set on databases built through the program's own layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "builder.h"
 #include "calc/employee_totals.h"
 #include "calc/per_km_rates.h"
+#include "calc/stored_value.h"
 #include "calc/worksheet.h"
 #include "common/functions.h"
 #include "database/db_fixture.h"
@@ -543,6 +546,110 @@ TEST_F(Filters, SelectingWithoutABuildIsAReportedFailure) {
   EXPECT_FALSE(s.SelectFromCV());
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_EQ(reporter.reports[0].title, "PrintReports.SelectRecords");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rows a run keeps in the database and reads as the reports walk them.
+
+// The tables of kept rows on the connection: the rows each holds, fewest first.
+std::vector<long> KeptTables(db::Database& db) {
+  std::vector<long> rows;
+  auto names = db.OpenSnapshot(
+      "SELECT name FROM sqlite_temp_master WHERE type = 'table' AND name LIKE 'ReportRowSet%'");
+  for (; !names.Eof(); names.MoveNext())
+    rows.push_back(calc::LongOrZero(
+        db.OpenSnapshot("SELECT COUNT(*) AS n FROM temp." + CStrX(names.Field("name"))).Field("n")));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST_F(Filters, KeptRowsAreTheSelectedRowsValueForValueInAnyOrderOfReading) {
+  struct Case {
+    const char* what;
+    Choices choices;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"all, by name", {}, ""},
+      {"by department", {.sort = SortOrder::DepartmentName}, ""},
+      {"planning year", {.currentYear = false, .planningYear = true}, ""},
+      {"the Quebec report", {}, "QC"},
+      {"the current employee", {.singleEmployee = true}, ""},
+      {"combined vehicles", {.combine = true}, ""},
+      {"no row", {.selectProvince = true, .province = "NT"}, ""},
+  };
+  for (const Case& c : cases) {
+    RowSelection held(*db_, {company, bob, nullptr}, c.choices), kept(*db_, {company, bob, nullptr}, c.choices);
+    const auto expected = held.SelectRecords(c.code);
+    const auto rows = kept.SelectRecordsKept(c.code);
+    ASSERT_TRUE(expected && rows) << c.what;
+    ASSERT_EQ(rows->RecordCount(), expected->RecordCount()) << c.what;
+    ASSERT_EQ(rows->Columns(), expected->Columns()) << c.what;
+    const long n = rows->RecordCount();
+    const int columns = int(rows->Columns().size());
+    auto check = [&](long i, const char* how) {
+      for (int col = 0; col < columns; ++col) {
+        const auto& [table, field] = rows->Columns()[std::size_t(col)];
+        EXPECT_EQ(rows->FieldAt(i, table + "." + field), expected->FieldAt(i, table + "." + field))
+            << c.what << ", " << how << ", row " << i << " " << table << "." << field;
+      }
+    };
+    // Forward, the row before again after each row, backward, and from the middle on.
+    for (long i = 0; i < n; ++i) {
+      check(i, "forward");
+      if (i > 0) check(i - 1, "the row before");
+    }
+    for (long i = n - 1; i >= 0; --i) check(i, "backward");
+    for (long i = n / 2; i < n; ++i) check(i, "from the middle");
+    EXPECT_THROW(rows->FieldAt(n, "Name"), Failure) << c.what;
+    EXPECT_THROW(rows->FieldAt(-1, "Name"), Failure) << c.what;
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(Filters, KeptRowsLiveInTheDatabaseUntilTheLastCopyGoes) {
+  RowSelection s(*db_, {company, zoe, nullptr}, {});
+  {
+    std::optional<ReportRows> rows = s.SelectRecordsKept();
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(KeptTables(*db_), std::vector<long>{4});
+    ReportRows copy = *rows;
+    rows.reset();
+    EXPECT_EQ(KeptTables(*db_), std::vector<long>{4}) << "a copy reads the same rows";
+    EXPECT_EQ(Descriptions(copy), "Amy:Amy1, bob:bob1, bob:bob2, Zoe:Zoe1");
+    // A second selection on the connection leaves the first set as it was.
+    RowSelection quebec(*db_, {company, zoe, nullptr}, {});
+    auto qc = quebec.SelectRecordsKept("QC");
+    ASSERT_TRUE(qc);
+    EXPECT_EQ(Descriptions(*qc), "Amy:Amy1, Zoe:Zoe1");
+    EXPECT_EQ(Descriptions(copy), "Amy:Amy1, bob:bob1, bob:bob2, Zoe:Zoe1");
+    EXPECT_EQ(KeptTables(*db_), (std::vector<long>{2, 4}));
+    // Read part way, as a report leaves a set while the next is selected.
+    EXPECT_EQ(CStrX(copy.FieldAt(1, "Name")), "bob");
+    EXPECT_EQ(CStrX(qc->FieldAt(0, "Name")), "Amy");
+  }
+  EXPECT_TRUE(KeptTables(*db_).empty());
+  EXPECT_TRUE(reporter.reports.empty());
+}
+
+TEST_F(Filters, KeptRowsWalkedAsTheRunWalksThem) {
+  RowSelection s(*db_, {company, zoe, nullptr}, {});
+  auto rows = s.SelectRecordsKept();
+  ASSERT_TRUE(rows && rows->RecordCount() == 4);
+  EXPECT_TRUE(rows->LastOfEmployee(0));
+  EXPECT_FALSE(rows->LastOfEmployee(1));
+  EXPECT_TRUE(rows->LastOfEmployee(2));
+  EXPECT_TRUE(rows->LastOfEmployee(3));
+  std::string names;
+  for (rows->MoveFirst(); !rows->Eof(); rows->MoveNext()) names += CStrX(rows->Field("Name")) + ";";
+  EXPECT_EQ(names, "Amy;bob;bob;Zoe;");
+  EXPECT_THROW(rows->MoveNext(), Failure);
+  EXPECT_THROW(rows->Field("Name"), Failure);
+  rows->MoveLast();
+  EXPECT_EQ(CStrX(rows->Current().Field("name")), "Zoe");
+  EXPECT_EQ(CStrX(rows->Field("CVEHICLE.Description")), "Zoe1");
+  EXPECT_THROW(rows->Field("NoSuchField"), Failure);
 }
 
 }  // namespace
