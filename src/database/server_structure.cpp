@@ -31,6 +31,14 @@ bool Exists(Connection& c, const char* sql, std::string_view name) {
 
 }  // namespace
 
+std::string ServerColumnType(std::string_view declared) {
+  const TypeAndSize ts = ParseDeclaredType(declared);
+  if (ts.type == 0) return declared.empty() ? std::string("text") : std::string(declared);
+  std::string t = ServerType(ts.type, ts.size);
+  if (auto collate = t.find(" COLLATE"); collate != std::string::npos) t.resize(collate);
+  return t;
+}
+
 std::string ServerCreateTableSql(std::string_view name, const std::vector<FieldDef>& defs,
                                  std::string_view autoField) {
   std::string sql = "CREATE TABLE " + Quote(name) + " (";

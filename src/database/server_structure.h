@@ -14,6 +14,9 @@ namespace vlx::db {
 // The server's CREATE TABLE for a table of the program (the counterpart of CreateTableSql).
 std::string ServerCreateTableSql(std::string_view name, const std::vector<FieldDef>& defs,
                                  std::string_view autoField);
+// The server's type for a column the file declares so ("CURRENCY" → vlx_currency); a declared
+// type the program does not know is the server's own already, and stays.
+std::string ServerColumnType(std::string_view fileDeclared);
 // Creates what is missing: the collations, the domains, the tables Company, Employee and Vehicle
 // with their indexes, and TaxYear.  Inside the caller's transaction when one is open.
 void SetUpServerStructure(Connection& conn);

@@ -470,9 +470,12 @@ std::optional<ReportRows> RowSelection::SelectRecordsKept(std::string_view provi
         const std::string declared = s.ColumnDeclType(i);
         types.push_back(db::ParseDeclaredType(declared).type);
         // The same declared types: the values keep the kinds they are stored with.
-        create += (i ? ", c" : "c") + std::to_string(i) + (declared.empty() ? "" : " " + declared);
+        const std::string stored = c.OnServer() ? db::ServerColumnType(declared) : declared;
+        create += (i ? ", c" : "c") + std::to_string(i) + (stored.empty() ? "" : " " + stored);
       }
     }
+    // A server's rows keep the order they were put in by a number of their own, as a file's rowid.
+    if (c.OnServer()) create += ", rowid bigint GENERATED ALWAYS AS IDENTITY";
     RestKeptRows(c);
     static long serial = 0;
     const std::string table = "ReportRowSet" + std::to_string(++serial);

@@ -25,6 +25,8 @@
 #include <sstream>
 #include <thread>
 
+#include "database/database_copy.h"
+#include "support/server_database.h"
 #include "calc/employee_totals.h"
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
@@ -479,6 +481,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Naming>& info) { return std::string(info.param.name); });
 
 // The window's "&Print" and the command line draw the same calls for the same choices.
+TEST_F(ReportCli, AServerDatabasePrintsTheFilesPages) {
+  VLX_NEED_SERVER();
+  vlx::test::ServerDatabase server;
+  db::CopyDatabase(path_, server.Name());
+  const std::regex printedOn("Printed on [^\"]*");
+  auto listing = [&](const std::string& database, std::vector<std::string> args) {
+    RecordingTarget target(ReportMeasure());
+    SetCommandLineOutputOverride(&target);
+    args.insert(args.end(), {"--pdf", File("unused.pdf"), "--database", database});
+    const Result r = Run(args);
+    SetCommandLineOutputOverride(nullptr);
+    EXPECT_EQ(r.code, 0) << r.err;
+    return std::regex_replace(target.Listing(), printedOn, "Printed on (time)");
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"report", "--company", "all", "--reports", "summary,list,payperiod,gst,qst"},
+        {"report", "--company", std::to_string(acme_), "--detail", "--combined", "--sort", "prov"}}) {
+    const std::string fromFile = listing(path_, args);
+    EXPECT_GT(fromFile.size(), 1000u);
+    EXPECT_EQ(listing(server.Name(), args), fromFile) << args[3];
+  }
+}
+
 TEST_F(ReportCli, TheWindowAndTheCommandLineDrawTheSamePages) {
   vlx::test::ScopedSettings settings;
   vlx::test::RecordingReporter reporter;
