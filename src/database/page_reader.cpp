@@ -50,17 +50,26 @@ bool SerialSize(std::uint64_t t, std::uint64_t& size) {
   return true;
 }
 
+// Opens a database file and reads its 100-byte header: false for anything but a regular file
+// that long (the descriptor, when open, is the caller's to close).
+bool OpenWithHeader(const std::string& path, int& fd, unsigned char (&h)[100], struct stat& st) {
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, h, sizeof h, 0) == ssize_t(sizeof h);
+}
+
+// The header's page size: 1 stands for 65536.
+std::uint32_t HeaderPageSize(const unsigned char* h) {
+  const std::uint32_t size = Be16(h + 16);
+  return size == 1 ? 65536 : size;
+}
+
 }  // namespace
 
 PageFile::PageFile(const std::string& path, std::int64_t pageSize) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd_ < 0) return;
   struct stat st {};
   unsigned char h[100] = {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(fd_, h, sizeof h, 0) != ssize_t(sizeof h))
-    return;
-  std::uint32_t size = Be16(h + 16);
-  if (size == 1) size = 65536;
+  if (!OpenWithHeader(path, fd_, h, st)) return;
+  std::uint32_t size = HeaderPageSize(h);
   if (pageSize > 0) size = std::uint32_t(pageSize);
   if (size < 512 || size > 65536 || (size & (size - 1)) != 0) return;
   pageSize_ = size;
@@ -202,14 +211,10 @@ std::uint64_t LocalPayload(std::uint64_t u, std::uint64_t size) {
 }  // namespace
 
 TreeReader::TreeReader(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd_ < 0) return;
   struct stat st {};
   unsigned char h[100] = {};
-  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || ::pread(fd_, h, sizeof h, 0) != ssize_t(sizeof h))
-    return;
-  std::uint32_t size = Be16(h + 16);
-  if (size == 1) size = 65536;
+  if (!OpenWithHeader(path, fd_, h, st)) return;
+  const std::uint32_t size = HeaderPageSize(h);
   if (size < 512 || size > 65536 || (size & (size - 1)) != 0 || size <= h[20] || size - h[20] < 480) return;
   pageSize_ = size;
   usableSize_ = size - h[20];
