@@ -145,6 +145,16 @@ Database::Database(std::string path, Access access, bool server)
 }
 
 Database::~Database() {
+  // A server ends a closed connection's locks only once its process notices; let go at once,
+  // so that whoever waits for the database alone finds it free as with a file.
+  if (server_ && conn_) {
+    try {
+      Statement s(*conn_, "SELECT pg_advisory_unlock_all()");
+      s.Step();
+    } catch (const std::exception&) {
+      // an aborted transaction: the server frees them when the connection ends
+    }
+  }
   conn_.reset();      // SQLite first (a server's lock ends with its connection),
   presence_.reset();  // then the presence lock
   if (!server_) UnprotectDatabaseFiles(path_);
