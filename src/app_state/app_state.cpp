@@ -63,7 +63,7 @@ bool OpenDatabase() {
     dbMain = Database::Open(strDbFile, Database::Access::Shared);
     try {
       VerifyOpenedFile(*dbMain);
-      PutYearsInForce(*dbMain, ProgramFolder());
+      PutYearsInForce(*dbMain, DataFolderOf(strDbFile));
     } catch (const calc::TaxYearsError& e) {
       // Figures of a year computed by another year's rules would be wrong: nothing is shown.
       CloseDatabase();

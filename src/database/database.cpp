@@ -10,8 +10,8 @@
 #include <regex>
 #include <thread>
 
-#include "common/program_locator.h"
 #include "common/text.h"
+#include "database/app_files.h"
 #include "database/file_ops.h"
 #include "database/output_file.h"
 #include "database/recordset.h"
@@ -108,7 +108,7 @@ std::vector<StoredField> ReadServerFields(Connection& conn, std::string_view tab
 }  // namespace
 
 std::string DataFolderOf(const std::string& name) {
-  if (IsServerName(name)) return RunningProgramFolder();
+  if (IsServerName(name)) return ProgramFolder();
   return std::filesystem::path(name).parent_path().string();
 }
 
@@ -410,7 +410,7 @@ Snapshot Database::OpenSnapshot(std::string_view sql, const Params& params) {
 }
 
 void Database::BeginTrans() {
-  conn_->Exec(server_ ? "BEGIN" : "BEGIN IMMEDIATE");
+  conn_->Exec("BEGIN IMMEDIATE");
   conn_->BeginOuter();
 }
 

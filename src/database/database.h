@@ -32,7 +32,7 @@ struct StoredField {
 std::string ResolveDatabasePath(const std::string& path);
 
 // The folder whose PROV.INI and TAXYEARS.INI go with a database: the file's own folder; for a
-// server database, the program's folder.
+// server database, the program's folder (VELTRIX_HOME when set), as the window takes it.
 std::string DataFolderOf(const std::string& databaseName);
 
 // The fields of a table in stored order; 3078 when there is no such table.

@@ -17,6 +17,7 @@
 #include "database/presence_lock.h"
 #include "database/schema.h"
 #include "database/server_structure.h"
+#include "database/table_setup.h"
 #include "database/tax_year_store.h"
 
 namespace vlx::db {
@@ -25,34 +26,16 @@ namespace {
 
 constexpr const char* kTables[] = {"Company", "Employee", "Vehicle"};
 
-// One end of the copy: a file (through Database, with its presence and checks) or a server.
-struct End {
-  std::unique_ptr<Database> file;
-  std::unique_ptr<Connection> server;
-  Connection& Conn() { return file ? file->Conn() : *server; }
-};
-
-Failure Refused(const std::string& why) { return Failure(err::kInvalidCall, why + "  Nothing was copied."); }
-
-bool HasTable(Connection& c, std::string_view t) {
-  if (c.OnServer()) {
-    for (const auto& name : ServerTables(c))
-      if (name == t) return true;
-    return false;
-  }
-  Statement s(c, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-  s.Bind(1, Raw::MakeText(std::string(t)));
-  return s.Step();
-}
-
-// The table's fields as the end holds them; empty when it has no such table.
-std::vector<std::string> ColumnsOf(Connection& c, std::string_view t) {
-  if (!HasTable(c, t)) return {};
-  Statement s(c, "SELECT * FROM " + Quote(t) + " WHERE 1 = 0");
+// The table's fields as the database holds them; empty when it has no such table.
+std::vector<std::string> ColumnsOf(Database& db, std::string_view t) {
+  if (!db.TableExists(t)) return {};
+  Statement s(db.Conn(), "SELECT * FROM " + Quote(t) + " WHERE 1 = 0");
   std::vector<std::string> cols;
   for (int i = 0; i < s.ColumnCount(); ++i) cols.push_back(s.ColumnName(i));
   return cols;
 }
+
+Failure Refused(const std::string& why) { return Failure(err::kInvalidCall, why + "  Nothing was copied."); }
 
 int TypeOf(std::string_view table, const std::string& field) {
   for (const FieldDef& d : TableDefinition(table))
@@ -65,38 +48,14 @@ std::int64_t MaxNumber(Connection& c, std::string_view t) {
   return s.Step() && !s.ColumnIsNull(0) ? s.ColumnInt(0) : 0;
 }
 
-std::int64_t FileCounter(Connection& c, std::string_view t) {
-  Statement has(c, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'");
-  if (!has.Step()) return 0;
-  Statement s(c, "SELECT seq FROM sqlite_sequence WHERE name = ? COLLATE NOCASE");
-  s.Bind(1, Raw::MakeText(std::string(t)));
-  return s.Step() ? s.ColumnInt(0) : 0;
-}
-
 std::int64_t Counter(Connection& c, std::string_view t) {
-  std::int64_t given = c.OnServer() ? ServerCounter(c, t) : FileCounter(c, t);
+  std::int64_t given = c.OnServer() ? ServerCounter(c, t) : ReadSequence(c, t).value_or(0);
   return std::max(given, MaxNumber(c, t));
 }
 
 void SetCounter(Connection& c, std::string_view t, std::int64_t counter) {
-  if (c.OnServer()) return SetServerCounter(c, t, counter);
-  Statement up(c, "UPDATE sqlite_sequence SET seq = ? WHERE name = ?");
-  up.Bind(1, Raw::MakeInt(counter));
-  up.Bind(2, Raw::MakeText(std::string(t)));
-  up.Step();
-  if (c.Changes() == 0) {
-    Statement in(c, "INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)");
-    in.Bind(1, Raw::MakeText(std::string(t)));
-    in.Bind(2, Raw::MakeInt(counter));
-    in.Step();
-  }
-}
-
-int YearOf(End& e) {
-  if (e.file) return ReadCurrentTaxYear(*e.file);
-  if (!HasTable(*e.server, kTaxYearTable)) return kFirstTaxYear;
-  Statement s(*e.server, "SELECT CurrentYear FROM TaxYear LIMIT 1");
-  return s.Step() && !s.ColumnIsNull(0) ? int(s.ColumnInt(0)) : kFirstTaxYear;
+  if (c.OnServer()) SetServerCounter(c, t, counter);
+  else KeepSequence(c, t, counter);
 }
 
 std::int64_t Count(Connection& c, std::string_view t) {
@@ -165,33 +124,28 @@ struct NewFile {
 }  // namespace
 
 CopyResult CopyDatabase(const std::string& fromName, const std::string& toName) {
-  End from, to;
-  if (IsServerName(fromName)) {
-    from.server = std::make_unique<Connection>(Connection::ServerTag{}, fromName);
-  } else {
-    from.file = Database::Open(fromName, Database::Access::ReadOnly);
-    VerifyOpenedFile(*from.file);
-  }
+  std::unique_ptr<Database> from = Database::Open(fromName, Database::Access::ReadOnly), to;
+  VerifyOpenedFile(*from);
   CopyResult result;
-  result.taxYear = YearOf(from);
+  result.taxYear = ReadCurrentTaxYear(*from);
 
   NewFile newFile;
   if (IsServerName(toName)) {
-    to.server = std::make_unique<Connection>(Connection::ServerTag{}, toName);
+    to = Database::Open(toName, Database::Access::Shared);
   } else {
     newFile.target = ResolveDatabasePath(toName);
     struct stat st {};
     if (::lstat(newFile.target.c_str(), &st) == 0)
       throw Refused("The file " + newFile.target + " already exists: a copy never replaces a file.");
-    if (from.file && from.file->Path() == newFile.target) throw Refused("The copy cannot be its own source.");
+    if (!from->OnServer() && from->Path() == newFile.target) throw Refused("The copy cannot be its own source.");
     std::string name = newFile.target.substr(newFile.target.rfind('/') + 1);
     newFile.temp = detail::FolderOf(newFile.target) + "/" + TemporaryName(name, NAME_MAX);
     Database::Create(newFile.temp);
-    to.file = Database::Open(newFile.temp, Database::Access::Exclusive);
+    to = Database::Open(newFile.temp, Database::Access::Exclusive);
   }
 
-  Connection& src = from.Conn();
-  Connection& dst = to.Conn();
+  Connection& src = from->Conn();
+  Connection& dst = to->Conn();
   // Every read of the source inside one transaction: one moment's state, whatever others save.
   if (src.OnServer()) src.Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
   else src.Exec("BEGIN");
@@ -213,7 +167,7 @@ CopyResult CopyDatabase(const std::string& fromName, const std::string& toName) 
 
   std::vector<std::vector<std::string>> columns;
   for (const char* t : kTables) {
-    std::vector<std::string> cols = ColumnsOf(src, t);
+    std::vector<std::string> cols = ColumnsOf(*from, t);
     for (const auto& c : cols)
       if (TypeOf(t, c) == 0)
         throw Refused("The table " + std::string(t) + " of " + src.path() + " has the field " + c +
@@ -232,12 +186,7 @@ CopyResult CopyDatabase(const std::string& fromName, const std::string& toName) 
     columns.push_back(std::move(cols));
     result.tables.push_back(ct);
   }
-  if (to.file) {
-    WriteCurrentTaxYear(*to.file, result.taxYear);
-  } else {
-    dst.Exec("DELETE FROM TaxYear");
-    dst.Exec("INSERT INTO TaxYear (CurrentYear) VALUES (" + std::to_string(result.taxYear) + ")");
-  }
+  WriteCurrentTaxYear(*to, result.taxYear);
 
   // Read back before the copy is kept: a server compares inside its transaction.
   auto verify = [&] {
@@ -247,13 +196,13 @@ CopyResult CopyDatabase(const std::string& fromName, const std::string& toName) 
       if (Counter(dst, t.name) != t.counter)
         throw Failure(engine::kReserved, "The record number counter of " + t.name + " was not carried over.");
     }
-    if (YearOf(to) != result.taxYear) throw Failure(engine::kReserved, "The taxation year was not carried over.");
+    if (ReadCurrentTaxYear(*to) != result.taxYear) throw Failure(engine::kReserved, "The taxation year was not carried over.");
   };
   verify();
   tx.Commit();
   src.Exec("COMMIT");
-  if (to.file) {
-    to.file.reset();
+  if (!to->OnServer()) {
+    to.reset();
     ::unlink(SidecarPath(newFile.temp).c_str());
     // link() never replaces: a file made under that name meanwhile is kept, and the copy refused.
     if (::link(newFile.temp.c_str(), newFile.target.c_str()) != 0) {

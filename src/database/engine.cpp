@@ -356,8 +356,7 @@ WriteTransaction::WriteTransaction(Connection& conn) : conn_(conn) {
     savepoint_ = "vlx_sp" + std::to_string(++counter);
     conn.Exec("SAVEPOINT " + savepoint_);
   } else {
-    // A server takes its row locks as it writes; SQLite's IMMEDIATE takes the file's at once.
-    conn.Exec(conn.OnServer() ? "BEGIN" : "BEGIN IMMEDIATE");
+    conn.Exec("BEGIN IMMEDIATE");
   }
 }
 

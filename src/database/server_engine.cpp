@@ -201,7 +201,8 @@ Connection::Connection(ServerTag, const std::string& connection) {
 
 void ServerExec(Connection& conn, std::string_view sql) {
   DeallocateUnused(conn);
-  // SQLite's ways of beginning: a server takes its locks as it goes.
+  // SQLite's ways of beginning (IMMEDIATE takes the file's lock at once): a server takes its
+  // row locks as it writes.
   if (sql == "BEGIN IMMEDIATE" || sql == "BEGIN DEFERRED") sql = "BEGIN";
   std::string s = ServerSql(sql);
   ResultGuard r{PQexec(conn.server(), s.c_str())};

@@ -12,15 +12,6 @@
 
 namespace vlx::db {
 
-namespace {
-
-constexpr std::string_view kTemp = "TEMP";
-
-Failure TableLocked(std::string_view t) {
-  return Failure(engine::kTableLocked, "Couldn't lock table '" + std::string(t) +
-                                           "'; currently in use by another person or process.");
-}
-
 std::optional<std::int64_t> ReadSequence(Connection& c, std::string_view t) {
   Statement has(c, "SELECT 1 FROM sqlite_master WHERE name = 'sqlite_sequence'");
   if (!has.Step()) return std::nullopt;
@@ -30,18 +21,28 @@ std::optional<std::int64_t> ReadSequence(Connection& c, std::string_view t) {
   return s.ColumnInt(0);
 }
 
-// Record numbers are never reused: the rebuilt table continues the old table's sequence even
-// when its highest records were deleted.
-void KeepSequence(Connection& c, std::int64_t seq) {
-  Statement up(c, "UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = 'TEMP'");
+void KeepSequence(Connection& c, std::string_view t, std::int64_t seq) {
+  Statement up(c, "UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?");
   up.Bind(1, Raw::MakeInt(seq));
+  up.Bind(2, Raw::MakeText(std::string(t)));
   up.Step();
   if (c.Changes() == 0) {
-    Statement in(c, "INSERT INTO sqlite_sequence (name, seq) VALUES ('TEMP', ?)");
-    in.Bind(1, Raw::MakeInt(seq));
+    Statement in(c, "INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)");
+    in.Bind(1, Raw::MakeText(std::string(t)));
+    in.Bind(2, Raw::MakeInt(seq));
     in.Step();
   }
 }
+
+namespace {
+
+constexpr std::string_view kTemp = "TEMP";
+
+Failure TableLocked(std::string_view t) {
+  return Failure(engine::kTableLocked, "Couldn't lock table '" + std::string(t) +
+                                           "'; currently in use by another person or process.");
+}
+
 
 // The whole table in one statement, fields matched by name.  False when the statement fails
 // for a reason of the data (a field TEMP lacks, a value it refuses); a failure of the file itself
@@ -228,7 +229,7 @@ void Rebuild(Database& db, std::string_view t, bool exists) {
                  Buttons::OK, Icon::Exclamation, "Error");
         CopyRecordByRecord(c, t, old, defs, autoField);
       }
-      if (seq && !autoField.empty()) KeepSequence(c, *seq);
+      if (seq && !autoField.empty()) KeepSequence(c, kTemp, *seq);
       c.Exec("DROP TABLE " + Quote(t));
     }
     c.Exec("ALTER TABLE \"TEMP\" RENAME TO " + Quote(t));

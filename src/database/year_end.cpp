@@ -11,6 +11,7 @@
 
 #include "common/failure.h"
 #include "common/text.h"
+#include "database/cursor_order.h"
 #include "database/database.h"
 #include "database/engine.h"
 #include "database/file_check.h"
@@ -200,7 +201,7 @@ YearEndOutcome BeginNextTaxYear(const std::string& path, const std::vector<int>&
     }
     if (planningDays) {
       // The car stays available after the year's end: its next year is counted from its dates.
-      const std::string id = db->OnServer() ? "VehicleNumber" : "rowid";
+      const std::string id = RowIdentity(db->Conn(), db->Fields("Vehicle"), "Vehicle");
       Statement dates(db->Conn(), "SELECT " + id + ", DateAvailable, DateReturned FROM Vehicle");
       Statement set(db->Conn(), "UPDATE Vehicle SET DaysAvailablePlan = ?1 WHERE " + id + " = ?2");
       Raw available, returned;

@@ -181,10 +181,12 @@ class Conversion {
 
   ImportResult Run() {
     // A server gives the new record's number back with the insert, not in a second round trip.
-    auto returning = [&](const char* field) { return conn_.OnServer() ? std::string(" RETURNING ") + field : ""; };
-    insCo_ = db::Statement(conn_, co_.InsertSql() + returning("CompanyNumber"));
-    insEmp_ = db::Statement(conn_, emp_.InsertSql() + returning("EmployeeNumber"));
-    insVeh_ = db::Statement(conn_, veh_.InsertSql() + returning("VehicleNumber"));
+    auto returning = [&](std::string_view table) {
+      return conn_.OnServer() ? " RETURNING " + db::Quote(db::AutoNumberField(table)) : std::string();
+    };
+    insCo_ = db::Statement(conn_, co_.InsertSql() + returning("Company"));
+    insEmp_ = db::Statement(conn_, emp_.InsertSql() + returning("Employee"));
+    insVeh_ = db::Statement(conn_, veh_.InsertSql() + returning("Vehicle"));
     const std::vector<std::uint32_t>& companies = data_.Companies();
     long done = 0;
     for (std::uint32_t r : companies) {
