@@ -1,6 +1,6 @@
 #include "database/engine.h"
 
-#include <libpq-fe.h>
+#include "database/libpq_on_demand.h"
 #include <sqlite3.h>
 
 #include <atomic>

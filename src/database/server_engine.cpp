@@ -1,6 +1,6 @@
 #include "database/server_engine.h"
 
-#include <libpq-fe.h>
+#include "database/libpq_on_demand.h"
 
 #include <atomic>
 #include <cctype>
