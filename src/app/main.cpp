@@ -1,74 +1,46 @@
-// Veltrix: the program's entry.
-#include <QApplication>
+// Veltrix: the program's entry.  The commands that need no window run here, in a program that
+// does not load Qt (its libraries cost more than a small office's whole export); the windows and
+// the commands that draw are veltrix-qt beside it, which takes over this process.
+#include <unistd.h>
 
-#include <clocale>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "common/locale.h"
-#include "common/settings.h"
-#include "app_state/app_state.h"
-#include "editors/editors.h"
 #include "cli/commands.h"
 #include "database/app_files.h"
-#include "import_window/import_window.h"
-#include "reports/company_report.h"
-#include "reports/employee_report.h"
-#include "print_qt/print_obj.h"
-#include "report_window/print_reports.h"
-#include "report_cli/report_cli.h"
-#include "shell/error_msg.h"
-#include "shell/main_scrn.h"
-#include "shell/qt_prompter.h"
-#include "shell/qt_settings.h"
-#include "shell/repair_window.h"
-#include "shell/startup.h"
+
+namespace {
+
+bool RunsHere(const std::vector<std::string>& args) {
+  if (args.empty()) return false;  // the windows
+  const std::string& first = args[0];
+  if (first == "--version") return true;
+  // The list of commands names the drawing ones too; a command's own help needs only it.
+  if (first == "help") return args.size() == 2 && vlx::cli::Find(args[1]);
+  return vlx::cli::Find(first) != nullptr;
+}
+
+std::string Beside(const char* name) {
+  char buf[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string self = n > 0 ? std::string(buf, std::size_t(n)) : std::string();
+  const auto slash = self.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + "/" + name;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  // With arguments the program answers on the command line, without a display.
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty()) {
-    vlx::reports::RegisterCommands();
+  if (RunsHere(args)) {
     const std::string db = vlx::db::ProgramFolder() + "/" + std::string(vlx::db::kDbFileName);
     return vlx::cli::Run(args, db, std::cout, std::cerr);
   }
-
-  QApplication app(argc, argv);
-  // Qt has set the C library to the user's locale; its number reading and writing stays plain
-  // C (the program's own Locale object carries the user's conventions).
-  std::setlocale(LC_NUMERIC, "C");
-  QApplication::setApplicationName("Veltrix");
-
-  vlx::SetLocale(vlx::Locale::FromSystem());
-  vlx::shell::QtSettingsStore settings;
-  vlx::SetSettingsStore(&settings);
-  vlx::shell::QtPrompter prompter;
-  vlx::SetPrompter(&prompter);
-  vlx::shell::ErrorReporter reporter;
-  vlx::SetFailureReporter(&reporter);
-
-  // Ending at once (a failure report's Cancel) still closes the database and frees the place of
-  // the running copy.
-  vlx::shell::Running running;
-  prompter.cleanup = [&running] {
-    vlx::app::CloseDatabase();
-    if (running.lock) running.lock->unlock();
-  };
-  vlx::editors::RegisterEditors();
-  vlx::import::RegisterImport();
-  vlx::reports::RegisterReportOutput();
-  vlx::shell::RegisterRepairWindow();
-  vlx::reports::PrintReports::Register();
-  vlx::reports::RegisterCompanyReports();
-  vlx::reports::RegisterEmployeeReports();
-  running = vlx::shell::Main();
-  if (!running.main) return 0;
-  int code = app.exec();
-  delete running.main;
-  vlx::app::CloseDatabase();
-  vlx::SetPrompter(nullptr);
-  vlx::SetFailureReporter(nullptr);
-  vlx::SetSettingsStore(nullptr);
-  return code;
+  const std::string qt = Beside("veltrix-qt");
+  ::execv(qt.c_str(), argv);
+  std::cerr << "veltrix: cannot start " << qt << ": " << std::strerror(errno) << "\n";
+  return vlx::cli::kFailed;
 }

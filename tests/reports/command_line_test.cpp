@@ -151,7 +151,7 @@ TEST_F(ProgramCommandLine, ABadArgumentIsSaidBeforeTheSettingsAreRead) {
   fs::remove(Home() + "/PROV.INI");
   const std::string program = Home() + "/program";
   fs::create_directory(program);
-  fs::copy_file(VLX_VELTRIX, program + "/veltrix");
+  test::InstallProgram(VLX_VELTRIX, program);
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"benefits", "--format", "xml"}, {"report", "--company", "all", "--pdf", "x.pdf"}}) {
     const ProgramRun r = RunVeltrix(args, Home(), program + "/veltrix");
@@ -159,6 +159,23 @@ TEST_F(ProgramCommandLine, ABadArgumentIsSaidBeforeTheSettingsAreRead) {
     EXPECT_NE(r.err.find("Usage: veltrix " + args[0] + " "), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("PROV.INI"), std::string::npos) << r.err;
   }
+}
+
+// The commands that need no window run in veltrix itself, without Qt: an office's export or
+// compaction works, and starts quickly, even where the windows' part is missing; what needs it
+// says so.
+TEST_F(ProgramCommandLine, CommandsWithoutWindowsNeedOnlyThePlainProgram) {
+  const std::string program = Home() + "/program";
+  fs::create_directory(program);
+  fs::copy_file(VLX_VELTRIX, program + "/veltrix");
+  ProgramRun r = RunVeltrix({"benefits", "--format", "csv"}, Home(), program + "/veltrix");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Home Freight"), std::string::npos) << r.out;
+  r = RunVeltrix({"--version"}, Home(), program + "/veltrix");
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = RunVeltrix({"companies"}, Home(), program + "/veltrix");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "veltrix: cannot start " + program + "/veltrix-qt: No such file or directory\n");
 }
 
 // Each command reads the file given, and without --database the program folder's.

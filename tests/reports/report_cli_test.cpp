@@ -805,7 +805,7 @@ TEST_F(ReportCli, WithoutProvIniAnywhereNothingIsPrintedAndTheStatusSaysSo) {
   fs::remove(File("PROV.INI"));
   const std::string program = File("program");
   fs::create_directory(program);
-  fs::copy_file(VLX_VELTRIX, program + "/veltrix");
+  vlx::test::InstallProgram(VLX_VELTRIX, program);
   const ChildRun r = RunProgram({"report", "--company", "all", "--reports", "summary,gst", "--pdf", pdf}, home,
                                 RLIM_INFINITY, std::nullopt, program + "/veltrix");
   EXPECT_EQ(r.code, 1) << r.err;
