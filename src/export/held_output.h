@@ -37,10 +37,12 @@ class HeldOutput : public std::streambuf {
 
  private:
   void Spill();  // from memory into the temporary file
+  void Populate(std::size_t upTo);
   void WriteFile(const char* data, std::size_t size);
   void Fail(int error);
   std::size_t inMemory_;
   std::string memory_;
+  std::size_t populated_ = 0;  // the memory's pages made so far
   int fd_ = -1;
   std::string buffer_;  // what goes to the file next, in large writes
   std::optional<Failure> failure_;
