@@ -217,7 +217,12 @@ void BM_Export(benchmark::State& state, const char* format) {
   long peakKb = 0;
   for (auto _ : state) {
     const Outcome floor = Floor(file);
+#ifdef VLX_VELTRIX
+    // The program as the user runs it.
+    const Outcome run = RunChild({VLX_VELTRIX, "benefits", "--database", file, "--format", format});
+#else
     const Outcome run = RunChild({g_self, "--export", file, format});
+#endif
     if (!floor.ok) state.SkipWithError("the sqlite3 shell did not run");
     if (!run.ok) state.SkipWithError("the export failed");
     state.SetIterationTime(run.seconds);
