@@ -16,6 +16,7 @@
 #include "database/table_setup.h"
 #include "run/builder.h"
 #include "support/files.h"
+#include "support/test_engine.h"
 
 namespace vlx::reports {
 namespace {
@@ -74,14 +75,16 @@ std::string PdfText(const std::string& pdf) {
   return text;
 }
 
-// The program folder's database holds "Home Freight"; another folder's "Other Clients Ltd".
+// The program folder's database holds "Home Freight"; another folder's "Other Clients Ltd" (on
+// the server run, a server database holds it).
 class ProgramCommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(home_.isValid() && other_.isValid());
+    VLX_NEED_ENGINE();
     fs::copy_file(fs::path(VLX_DATA_DIR) / "PROV.INI", Home() + "/PROV.INI");
     MakeDatabase(Home() + "/" + std::string(db::kDbFileName), "Home Freight");
-    clients_ = other_.path().toStdString() + "/Clients.mdb";
+    clients_ = clientsDatabase_.Name();
     MakeDatabase(clients_, "Other Clients Ltd");
   }
   static void MakeDatabase(const std::string& path, const std::string& company) {
@@ -95,6 +98,7 @@ class ProgramCommandLine : public ::testing::Test {
   std::string Home() const { return home_.path().toStdString(); }
 
   QTemporaryDir home_, other_;
+  vlx::test::TestDatabase clientsDatabase_{other_.path().toStdString() + "/Clients.mdb"};
   std::string clients_;
 };
 
@@ -178,7 +182,7 @@ TEST_F(ProgramCommandLine, CommandsWithoutWindowsNeedOnlyThePlainProgram) {
   EXPECT_EQ(r.err, "veltrix: cannot start " + program + "/veltrix-qt: No such file or directory\n");
 }
 
-// Each command reads the file given, and without --database the program folder's.
+// Each command reads the database given, and without --database the program folder's file.
 TEST_F(ProgramCommandLine, DatabaseNamesTheFileEachCommandReads) {
   ProgramRun r = RunVeltrix({"companies", "--database", clients_}, Home());
   EXPECT_EQ(r.code, 0) << r.err;

@@ -19,6 +19,7 @@
 #include "font_file_measure.h"
 #include "print/recording_target.h"
 #include "run/select_records.h"
+#include "support/test_engine.h"
 
 namespace vlx::reports {
 namespace {
@@ -28,10 +29,11 @@ constexpr unsigned kSeed = 20261213;
 class ReportsEqualTheWindow : public db::test::DbTest {
  protected:
   void SetUp() override {
+    VLX_NEED_ENGINE();
     calc::SetProvIniFolder(VLX_DATA_DIR);
     calc::SetConstants();
-    db::Database::Create(DbPath());
-    db_ = db::Database::Open(DbPath());
+    db::Database::Create(database_.Name());
+    db_ = db::Database::Open(database_.Name());
     db::TblSetupAll(*db_);
   }
   void TearDown() override {
@@ -161,6 +163,7 @@ class ReportsEqualTheWindow : public db::test::DbTest {
     return lines;
   }
 
+  vlx::test::TestDatabase database_{DbPath()};  // the file, or a server database on the server run
   std::unique_ptr<db::Database> db_;
   std::mt19937 rng_{kSeed};
   std::int32_t companyNumber_ = 0;

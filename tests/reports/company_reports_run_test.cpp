@@ -39,8 +39,8 @@ TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
   vlx::test::ScriptedPrompter prompter;
   vlx::test::ReportWindowSession session(dir.path(), VLX_DATA_DIR);
   {
-    db::Database::Create(db::ProgramFolder() + "/Vlx1999.mdb");
-    auto db = db::Database::Open(db::ProgramFolder() + "/Vlx1999.mdb");
+    db::Database::Create(session.DatabaseName());
+    auto db = db::Database::Open(session.DatabaseName());
     db::TblSetupAll(*db);
     Builder b(*db);
     const std::int32_t acme = b.Company("Acme Haulage");

@@ -40,8 +40,8 @@ class EmployeeReportsRun : public ::testing::Test {
  protected:
   EmployeeReportsRun() {
     {
-      db::Database::Create(db::ProgramFolder() + "/Vlx1999.mdb");
-      auto db = db::Database::Open(db::ProgramFolder() + "/Vlx1999.mdb");
+      db::Database::Create(session.DatabaseName());
+      auto db = db::Database::Open(session.DatabaseName());
       db::TblSetupAll(*db);
       Builder b(*db);
       const std::int32_t acme = b.Company("Acme Haulage");

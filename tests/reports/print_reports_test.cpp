@@ -96,8 +96,8 @@ class ReportWindow : public ::testing::Test {
   // A database with the companies the test builds, opened as the program opens it.
   void Open(const std::function<void(Builder&)>& build) {
     {
-      db::Database::Create(db::ProgramFolder() + "/Vlx1999.mdb");
-      auto db = db::Database::Open(db::ProgramFolder() + "/Vlx1999.mdb");
+      db::Database::Create(session.DatabaseName());
+      auto db = db::Database::Open(session.DatabaseName());
       db::TblSetupAll(*db);
       Builder b(*db);
       build(b);
@@ -1024,6 +1024,10 @@ TEST_F(ReportWindow, APdfThatCannotBeWrittenIsReportedOnceAndNotSaid) {
     SCOPED_TRACE(c.name);
     if (c.target == full && !disk.Mounted()) {
       std::cout << "[  SKIPPED ] " << c.name << ": " << disk.Why() << "\n";
+      continue;
+    }
+    if (c.target == database && test::OnServer()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": the database is on the server, not a file\n";
       continue;
     }
     const std::string before = c.target == full ? test::ReadBytes(full) : "";

@@ -218,7 +218,7 @@ TEST_F(CliAgrees, PrintsInTheUsersLocaleAsTheWindowDoes) {
 
   vlx::test::ScopedSettings settings;
   vlx::test::RecordingReporter reporter;
-  vlx::test::ReportWindowSession session(dir_.path(), VLX_DATA_DIR);
+  vlx::test::ReportWindowSession session(dir_.path(), VLX_DATA_DIR, path_);
   auto main = std::make_unique<shell::MainScrn>();
   shell::OpenDatabaseForShell();
   main->RefreshCommands();
@@ -369,11 +369,13 @@ TEST_F(CliAgrees, AVehicleTableWithItsFieldsInAnotherOrderPrintsTheSameKilometre
 struct Damage {
   const char* name;
   std::function<void(const std::string& path)> make;
+  bool ofTheFile = false;  // damage only a file can have
 };
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 class CliRefusesWhatTheExportRefuses : public CliAgrees, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(CliRefusesWhatTheExportRefuses, WithTheSameReasons) {
+  if (GetParam().ofTheFile) VLX_FILE_ONLY("a file cut short");
   std::int32_t company = 0;
   Fill([&](db::Database&, Builder& b) {
     company = b.Company("Acme Haulage");
@@ -400,7 +402,7 @@ TEST_P(CliRefusesWhatTheExportRefuses, WithTheSameReasons) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliRefusesWhatTheExportRefuses,
     ::testing::Values(
-        Damage{"FileCutShort", [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }},
+        Damage{"FileCutShort", [](const std::string& path) { fs::resize_file(path, fs::file_size(path) / 2); }, true},
         Damage{"AViewInPlaceOfATable",
                [](const std::string& path) {
                  auto db = db::Database::Open(path);

@@ -73,7 +73,7 @@ class ReportCli : public vlx::test::CliFixture {
  protected:
   void SetUp() override {
     CliFixture::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     fs::copy_file(fs::path(VLX_DATA_DIR) / "PROV.INI", fs::path(dir_.path().toStdString()) / "PROV.INI");
     auto db = db::Database::Open(path_);
     Builder b(*db);
@@ -280,6 +280,7 @@ TEST_F(ReportCli, AllCompaniesIntoOnePdfKeepsTheirOrder) {
 }
 
 TEST_F(ReportCli, TheDatabaseFileIsOnlyRead) {
+  VLX_FILE_ONLY("the file's bytes before and after");
   auto hash = [&] {
     QFile f(QString::fromStdString(path_));
     f.open(QIODevice::ReadOnly);
@@ -482,6 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The window's "&Print" and the command line draw the same calls for the same choices.
 TEST_F(ReportCli, AServerDatabasePrintsTheFilesPages) {
+  VLX_FILE_ONLY("the file's pages against those of its copy on the server");
   VLX_NEED_SERVER();
   vlx::test::ServerDatabase server;
   db::CopyDatabase(path_, server.Name());
@@ -515,7 +517,7 @@ TEST_F(ReportCli, TheWindowAndTheCommandLineDrawTheSamePages) {
     db->Execute("DELETE FROM Employee WHERE CompanyNumber = ?", {FieldValue(odd_)});
     db->Execute("DELETE FROM Company WHERE CompanyNumber = ?", {FieldValue(odd_)});
   }
-  vlx::test::ReportWindowSession session(dir_.path(), dir_.path().toStdString());
+  vlx::test::ReportWindowSession session(dir_.path(), dir_.path().toStdString(), path_);
   auto main = std::make_unique<shell::MainScrn>();
   shell::OpenDatabaseForShell();
   main->RefreshCommands();
@@ -573,6 +575,7 @@ bool IsWholePdf(const std::string& path) {
 
 // The database, its presence file and its backup are never a report's target; each stays as it was.
 TEST_F(ReportCli, TheDatabaseAndItsFilesAreRefusedAsTargets) {
+  VLX_FILE_ONLY("the file, its presence file and its backup as targets");
   const std::string backup = File("Vlx1999.bak");
   vlx::test::WriteBytes(backup, "the backup");
   for (const std::string& target : {path_, File("Vlx1999.ldb"), backup, File("VLX1999.MDB")}) {
@@ -785,7 +788,7 @@ TEST_F(ReportCli, PastAFileSizeLimitTheOldPdfStaysAndTheReasonIsSaidOnce) {
   const std::string pdf = File("acme.pdf"), home = dir_.path().toStdString();
   const std::string old = "%PDF-1.4 an older report\n%%EOF\n";
   vlx::test::WriteBytes(pdf, old);
-  const ChildRun r = RunProgram({"report", "--company", "all", "--reports", "summary,list,payperiod,gst", "--pdf", pdf},
+  const ChildRun r = RunProgram(WithDatabase({"report", "--company", "all", "--reports", "summary,list,payperiod,gst", "--pdf", pdf}),
                                 home, 8192);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(Count(r.err, "File too large"), 1u) << r.err;
@@ -806,7 +809,7 @@ TEST_F(ReportCli, WithoutProvIniAnywhereNothingIsPrintedAndTheStatusSaysSo) {
   const std::string program = File("program");
   fs::create_directory(program);
   vlx::test::InstallProgram(VLX_VELTRIX, program);
-  const ChildRun r = RunProgram({"report", "--company", "all", "--reports", "summary,gst", "--pdf", pdf}, home,
+  const ChildRun r = RunProgram(WithDatabase({"report", "--company", "all", "--reports", "summary,gst", "--pdf", pdf}), home,
                                 RLIM_INFINITY, std::nullopt, program + "/veltrix");
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_NE(r.err.find("PROV.INI was not found (looked for " + home + "/PROV.INI and " + program + "/PROV.INI)"),
@@ -825,8 +828,8 @@ TEST_F(ReportCli, OnAFullDiskTheOldPdfStaysAndEveryCompanyIsTried) {
   const std::string pdf = mnt + "/acme.pdf", old = std::string(16384, 'o');
   vlx::test::WriteBytes(pdf, old);
   vlx::test::WriteBytes(mnt + "/filler", std::string(40960, 'f'));
-  ChildRun r = RunProgram({"report", "--company", std::to_string(acme_), "--reports", "summary,list,payperiod,gst",
-                           "--pdf", pdf}, home);
+  ChildRun r = RunProgram(WithDatabase({"report", "--company", std::to_string(acme_), "--reports", "summary,list,payperiod,gst",
+                           "--pdf", pdf}), home);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(Count(r.err, "No space left on device"), 1u) << r.err;
   EXPECT_NE(r.err.find("Cannot write the PDF file " + pdf + ": No space left on device"), std::string::npos) << r.err;
@@ -834,7 +837,7 @@ TEST_F(ReportCli, OnAFullDiskTheOldPdfStaysAndEveryCompanyIsTried) {
   EXPECT_EQ(FilesIn(mnt), (std::vector<std::string>{"acme.pdf", "filler"}));
 
   // A batch on the full disk: every company is tried and fails alone, none is left half written.
-  r = RunProgram({"report", "--company", "all", "--reports", "summary,list,payperiod,gst", "--out-dir", mnt + "/all"}, home);
+  r = RunProgram(WithDatabase({"report", "--company", "all", "--reports", "summary,list,payperiod,gst", "--out-dir", mnt + "/all"}), home);
   EXPECT_EQ(r.code, 1) << r.err;
   EXPECT_EQ(Count(r.err, "No space left on device"), 2u) << r.err;
   EXPECT_NE(r.err.find("veltrix: no report was written; failed: company " + std::to_string(acme_) +
@@ -850,7 +853,7 @@ TEST_F(ReportCli, ABatchKilledAtAnyMomentLeavesOnlyWholePdfs) {
   const std::vector<std::string> args = {"report", "--company", "all", "--reports", "summary,list,payperiod,gst",
                                          "--out-dir", out};
   const auto start = std::chrono::steady_clock::now();
-  const ChildRun first = RunProgram(args, home);
+  const ChildRun first = RunProgram(WithDatabase(args), home);
   const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
   ASSERT_EQ(first.code, 0) << first.err;
   const std::vector<std::string> names = FilesIn(out);
@@ -862,7 +865,7 @@ TEST_F(ReportCli, ABatchKilledAtAnyMomentLeavesOnlyWholePdfs) {
   int killed = 0;
   for (int run = 0; run < 30; ++run) {
     const auto delay = std::chrono::microseconds(std::uniform_int_distribution<long>(0, whole.count())(random));
-    const ChildRun r = RunProgram(args, home, RLIM_INFINITY, delay);
+    const ChildRun r = RunProgram(WithDatabase(args), home, RLIM_INFINITY, delay);
     killed += r.code == 128 + SIGKILL;
     for (const std::string& name : FilesIn(out)) {
       if (name.front() == '.') continue;  // a temporary file named just before its rename
@@ -871,7 +874,7 @@ TEST_F(ReportCli, ABatchKilledAtAnyMomentLeavesOnlyWholePdfs) {
     }
   }
   EXPECT_GT(killed, 10);
-  const ChildRun last = RunProgram(args, home);
+  const ChildRun last = RunProgram(WithDatabase(args), home);
   EXPECT_EQ(last.code, 0) << last.err;
   EXPECT_EQ(FilesIn(out), names);
 }

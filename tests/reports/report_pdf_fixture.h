@@ -1,7 +1,7 @@
 #pragma once
 // Reports printed to PDF from a company written through the program's own layer and selected
-// as a report run selects it, then read back with pdftotext -layout.  VLX_REPORT_PDF_DIR keeps
-// the files to look at.
+// as a report run selects it, then read back with pdftotext -layout: the database a file, or on
+// the server run a fresh server database.  VLX_REPORT_PDF_DIR keeps the files to look at.
 #include <QString>
 #include <cstdlib>
 #include <functional>
@@ -18,6 +18,7 @@
 #include "print/print.h"
 #include "run/builder.h"
 #include "run/select_records.h"
+#include "support/test_engine.h"
 
 namespace vlx::reports::test {
 
@@ -26,9 +27,10 @@ class ReportPdfTest : public db::test::DbTest {
   // A new database that `fill` writes (setting company_), then the company's record as the
   // run reads it.
   void OpenDatabase(const std::function<void(selection::test::Builder&)>& fill) {
+    VLX_NEED_ENGINE();
     calc::SetConstants();
-    db::Database::Create(DbPath());
-    db_ = db::Database::Open(DbPath());
+    db::Database::Create(database_.Name());
+    db_ = db::Database::Open(database_.Name());
     db::TblSetupAll(*db_);
     selection::test::Builder b(*db_);
     fill(b);
@@ -65,6 +67,7 @@ class ReportPdfTest : public db::test::DbTest {
     return PdfLayoutText(path);
   }
 
+  vlx::test::TestDatabase database_{DbPath()};
   std::unique_ptr<db::Database> db_;
   std::int32_t company_ = 0;
   MapRow companyRow_;

@@ -1,7 +1,10 @@
 #pragma once
 // The program as the report window sees it, on a throw-away program folder: VELTRIX_HOME
 // points at it, PROV.INI is read from `provIniFolder`, the per km rates are the built-in ones
-// and the shell has no hooks until the test registers its own.  The test opens the database and
+// and the shell has no hooks until the test registers its own.  The window's database is
+// DatabaseName(): the program folder's file, or on the server run a fresh server database named
+// in the settings as an office names its server (the settings store must be the test's already).
+// A test that has its database already gives its name instead.  The test fills the database and
 // registers the reports; End() (or the destructor, when an assertion ends the test early) closes
 // the window, the database and the reports and restores VELTRIX_HOME, so nothing leaks into the
 // next test.
@@ -15,6 +18,9 @@
 #include "calc/per_km_rates.h"
 #include "calc/province.h"
 #include "app_state/app_state.h"
+#include "common/interaction.h"
+#include "common/settings.h"
+#include "database/app_files.h"
 #include "print_qt/painter_target.h"
 #include "print/print.h"
 #include "report_window/print_reports.h"
@@ -22,15 +28,20 @@
 #include "shell/hooks.h"
 #include "shell/status_box.h"
 #include "support/scripted.h"
+#include "support/test_engine.h"
 
 namespace vlx::test {
 
 class ReportWindowSession {
  public:
-  ReportWindowSession(const QString& home, const std::string& provIniFolder) {
+  ReportWindowSession(const QString& home, const std::string& provIniFolder,
+                      std::optional<std::string> database = std::nullopt) {
     if (const char* old = std::getenv("VELTRIX_HOME")) home_ = old;
     setenv("VELTRIX_HOME", home.toUtf8().constData(), 1);
     db::SetFileNames();
+    if (!database) database = own_.emplace(db::ProgramFolder() + "/" + std::string(db::kDbFileName)).Name();
+    database_ = *database;
+    if (db::IsServerName(database_)) GetSettingsStore().Save(kAppTitle, "Database", "Name", database_);
     calc::SetProvIniFolder(provIniFolder);
     calc::ProvSetup();
     calc::SetConstants();
@@ -39,6 +50,8 @@ class ReportWindowSession {
   ReportWindowSession(const ReportWindowSession&) = delete;
   ReportWindowSession& operator=(const ReportWindowSession&) = delete;
   ~ReportWindowSession() { End(); }
+
+  const std::string& DatabaseName() const { return database_; }
 
   void End() {
     if (ended_) return;
@@ -62,6 +75,8 @@ class ReportWindowSession {
 
  private:
   std::optional<std::string> home_;
+  std::optional<TestDatabase> own_;
+  std::string database_;
   bool ended_ = false;
 };
 

@@ -82,7 +82,7 @@ class TaxYear2025 : public vlx::test::CliFixture {
  protected:
   void SetUp() override {
     CliFixture::SetUp();
-    if (HasFatalFailure()) return;
+    if (HasFatalFailure() || IsSkipped()) return;
     fs::copy_file(fs::path(VLX_DATA_DIR) / "PROV.INI", fs::path(dir_.path().toStdString()) / "PROV.INI");
     fs::copy_file(fs::path(VLX_DATA_DIR) / "TAXYEARS.INI", fs::path(dir_.path().toStdString()) / "TAXYEARS.INI");
     auto db = db::Database::Open(path_);
