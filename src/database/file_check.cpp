@@ -122,9 +122,28 @@ void CheckRecordNumbers(Database& db) {
   }
 }
 
+namespace {
+
+// A server keeps its tables' values to their types and checks, but where the program keeps a
+// table its administrator may have put something else: its rows are not records of the program.
+void CheckServerTableObjects(Database& db) {
+  Statement s(db.Conn(),
+              "SELECT relname, CASE relkind WHEN 'v' THEN 'a view' WHEN 'm' THEN 'a materialized view' "
+              "WHEN 'f' THEN 'a foreign table' ELSE 'not a table' END FROM pg_catalog.pg_class "
+              "WHERE relnamespace = current_schema()::regnamespace AND relkind NOT IN ('r', 'p') AND "
+              "relname IN ('Company', 'Employee', 'Vehicle', 'TaxYear') ORDER BY relname");
+  if (s.Step())
+    throw Failure(engine::kNotADatabase,
+                  "The database '" + db.Path() + "' cannot be used: '" + s.ColumnText(0) + "' is " +
+                      s.ColumnText(1) + ", where Veltrix keeps a table; Veltrix did not run it.  The "
+                      "database was changed outside Veltrix: have the server's administrator put the "
+                      "table back.");
+}
+
+}  // namespace
+
 void VerifyOpenedFile(Database& db) {
-  // A server keeps its own structure and values to their types and checks.
-  if (db.OnServer()) return;
+  if (db.OnServer()) return CheckServerTableObjects(db);
   CheckTableObjects(db);
   CheckRecordNumbers(db);
 }

@@ -17,7 +17,7 @@ void CheckTableObjects(Database& db);
 // it would put one employee's vehicles under another.
 void CheckRecordNumbers(Database& db);
 
-// Both checks.
+// Both checks.  On a server: that the program's tables are tables, not views or others.
 void VerifyOpenedFile(Database& db);
 
 }  // namespace vlx::db

@@ -33,6 +33,7 @@ namespace {
 using selection::test::Builder;
 
 TEST(CompanyReportsRun, EveryCompanyReportOfBothYearsInOnePdf) {
+  VLX_NEED_ENGINE();
   QTemporaryDir dir;
   vlx::test::ScopedSettings settings;
   vlx::test::RecordingReporter reporter;

@@ -56,6 +56,7 @@ class EmployeeReportsRun : public ::testing::Test {
     PrintReports::Register();
     RegisterEmployeeReports();
   }
+  void SetUp() override { VLX_NEED_ENGINE(); }
   // Runs "&Print" in the mode with the choices the test sets, into a PDF; its text.
   std::string Print(RunMode mode, const std::function<void(PrintReports&)>& choose) {
     const std::string path = dir.filePath("run" + QString::number(int(mode)) + ".pdf").toStdString();

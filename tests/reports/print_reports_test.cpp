@@ -84,6 +84,7 @@ class ReportWindow : public ::testing::Test {
         if (duringReport) duringReport();
       });
   }
+  void SetUp() override { VLX_NEED_ENGINE(); }
   ~ReportWindow() override {
     if (auto* w = PrintReports::Instance()) {
       w->close();
@@ -1027,7 +1028,7 @@ TEST_F(ReportWindow, APdfThatCannotBeWrittenIsReportedOnceAndNotSaid) {
       continue;
     }
     if (c.target == database && test::OnServer()) {
-      std::cout << "[  SKIPPED ] " << c.name << ": the database is on the server, not a file\n";
+      std::cout << c.name << ": not on the server run, whose database is no file\n";
       continue;
     }
     const std::string before = c.target == full ? test::ReadBytes(full) : "";

@@ -321,6 +321,13 @@ TEST_F(CliAgrees, AVehicleTableWithItsFieldsInAnotherOrderPrintsTheSameKilometre
     company = b.Company("Acme Haulage");
     b.Vehicle(company, b.Employee(company, {.name = "Ann", .prov = "ON"}),
               {.description = "Car A", .totalCur = 41400, .personalCur = 9680});
+    if (file.OnServer()) {
+      // A server cannot move a column: the two columns swap names, then values.
+      for (const char* rename : {"TotalKmCur TO SwappedKm", "PersonalKmCur TO TotalKmCur", "SwappedKm TO PersonalKmCur"})
+        file.Conn().Exec(std::string("ALTER TABLE Vehicle RENAME COLUMN ") + rename);
+      file.Execute("UPDATE Vehicle SET TotalKmCur = PersonalKmCur, PersonalKmCur = TotalKmCur");
+      return;
+    }
     // The same table declared with TotalKmCur and PersonalKmCur swapped, values copied by name.
     auto create = file.OpenSnapshot("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'Vehicle'");
     std::string sql = CStrX(create.Field("sql"));
@@ -342,8 +349,10 @@ TEST_F(CliAgrees, AVehicleTableWithItsFieldsInAnotherOrderPrintsTheSameKilometre
   });
   {
     auto db = db::Database::Open(path_);
-    auto order = db->OpenSnapshot("SELECT name FROM pragma_table_info('Vehicle') WHERE name LIKE '%KmCur'");
-    ASSERT_EQ(CStrX(order.Field("name")), "PersonalKmCur") << "the file declares the fields swapped";
+    std::vector<std::string> kmCur;
+    for (const db::StoredField& f : db->Fields("Vehicle"))
+      if (f.name.ends_with("KmCur")) kmCur.push_back(f.name);
+    ASSERT_EQ(kmCur, (std::vector<std::string>{"PersonalKmCur", "TotalKmCur"})) << "the fields are stored swapped";
   }
   // The export reads by name: 9,680 personal km x 0.14 = 1,355, and 2% x 30,000 x 12 = 7,200.
   const Result benefits = Run({"benefits", "--company", std::to_string(company)});
