@@ -1,5 +1,6 @@
 #pragma once
-// The editors on a real database file in a temporary folder, inside the real main window.
+// The editors on a real database inside the real main window: a file in a temporary folder, or
+// on the server run a fresh server database named in the settings as an office names its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,12 +25,14 @@
 #include "shell/main_scrn.h"
 #include "shell/window_utils.h"
 #include "support/scripted.h"
+#include "support/test_engine.h"
 
 namespace vlx::editors {
 
 struct EditorFixture : ::testing::Test {
   EditorFixture() {
     setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
+    if (database.IsServer()) settings.Save(kAppTitle, "Database", "Name", database.Name());
     db::SetFileNames();
     calc::SetProvIniFolder(VLX_DATA_DIR);
     calc::ProvSetup();
@@ -53,6 +56,8 @@ struct EditorFixture : ::testing::Test {
     app::bDeleteSilently = false;
     shell::ShellHooks() = {};
   }
+
+  void SetUp() override { VLX_NEED_ENGINE(); }
 
   static Company* Co() { return dynamic_cast<Company*>(shell::LoadedEditor(shell::EditorKind::Company)); }
   static Employee* Emp() { return dynamic_cast<Employee*>(shell::LoadedEditor(shell::EditorKind::Employee)); }
@@ -131,6 +136,7 @@ struct EditorFixture : ::testing::Test {
   }
 
   QTemporaryDir dir;
+  test::TestDatabase database{dir.path().toStdString() + "/" + std::string(db::kDbFileName)};
   test::ScopedSettings settings;
   test::RecordingReporter reporter;
   shell::MainScrn main;
