@@ -185,8 +185,9 @@ TEST_F(EditorFixture, AVehicleReadAgainByTheEmployeeWindowStillMeetsTheOtherUser
   EXPECT_EQ(CStrX(Value("SELECT SerialNumber AS V FROM Vehicle")), "");
 }
 
-// A file locked by another program's write: the database's message, the edits kept, and the
-// next Save (nothing having changed) writes without a question.
+// A database locked by another program's write (on a file any write locks it all, on a server
+// the company's record itself): the database's message, the edits kept, and the next Save
+// (nothing having changed) writes without a question.
 TEST_F(EditorFixture, ALockedFileKeepsTheEditsAndTheNextSaveWrites) {
   int wait = db::BusyTimeout();
   app::CloseDatabase();
@@ -197,6 +198,7 @@ TEST_F(EditorFixture, ALockedFileKeepsTheEditsAndTheNextSaveWrites) {
   auto second = db::Database::Open(db::strDbFile);
   second->BeginTrans();
   second->Execute("UPDATE Employee SET Name = Name");
+  if (test::OnServer()) second->Execute("UPDATE Company SET Name1 = Name1");
   c->tbToolBar_ButtonClick("Save");
   db::SetBusyTimeout(wait);
   ASSERT_EQ(reporter.reports.size(), 1u);
