@@ -57,7 +57,12 @@ struct EditorFixture : ::testing::Test {
     shell::ShellHooks() = {};
   }
 
-  void SetUp() override { VLX_NEED_ENGINE(); }
+  void SetUp() override {
+    VLX_NEED_ENGINE();
+    // The settings reached the program: the window works on the run's engine.
+    ASSERT_TRUE(app::dbMain);
+    ASSERT_EQ(app::dbMain->OnServer(), database.IsServer());
+  }
 
   static Company* Co() { return dynamic_cast<Company*>(shell::LoadedEditor(shell::EditorKind::Company)); }
   static Employee* Emp() { return dynamic_cast<Employee*>(shell::LoadedEditor(shell::EditorKind::Employee)); }
