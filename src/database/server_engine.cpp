@@ -2,6 +2,7 @@
 
 #include "database/libpq_on_demand.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <charconv>
@@ -197,6 +198,16 @@ Connection::Connection(ServerTag, const std::string& connection) {
   }
   PQsetNoticeProcessor(pg_, [](void*, const char*) {}, nullptr);
   path_ = std::string(PQdb(pg_)) + " on " + PQhost(pg_);
+  // Another user's lock is waited out as long as on a file, then the save says the record is
+  // locked; the server's own default waits for ever (0 there means no limit, so at least 1 ms).
+  const std::string wait = "SET lock_timeout = " + std::to_string(std::max(1, BusyTimeout()));
+  ResultGuard set{PQexec(pg_, wait.c_str())};
+  if (PQresultStatus(set.r) != PGRES_COMMAND_OK) {
+    Failure f = FromResult(*this, set.r);
+    PQfinish(pg_);
+    pg_ = nullptr;
+    throw f;
+  }
 }
 
 void ServerExec(Connection& conn, std::string_view sql) {

@@ -281,8 +281,14 @@ bool EditorBase::eventFilter(QObject* watched, QEvent* event) {
         return true;
       }
       QString text = key->text();
-      if (text.size() != 1 || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;
+      // Alt with a character is a command key, never typing (a box would take the letter even
+      // where it takes digits only).  AltGr's characters come without Alt, or with Ctrl too.
+      const Qt::KeyboardModifiers held = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+      if (held == Qt::AltModifier && !text.isEmpty() && text[0].isPrint()) {
+        key->accept();
+        return true;
+      }
+      if (text.size() != 1 || held) return false;
       char16_t c = text[0].unicode();
       if (c < 32 || c == 127) return false;  // editing keys pass
       for (auto& [box, flags] : keyFilters_) {

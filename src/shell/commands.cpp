@@ -12,6 +12,7 @@
 #include "common/interaction.h"
 #include "common/text.h"
 #include "app_state/app_state.h"
+#include "database/cursor_order.h"
 #include "database/engine.h"
 #include "database/snapshot.h"
 #include "shell/data.h"
@@ -86,15 +87,16 @@ WindowHooks gHooks;
 // The names and numbers of a cursor's records in the order of names, read in one pass over the
 // cursor's own table and condition (the cursor itself does not move).  A walk of the cursor read
 // every field of every record; one item added at a time made the list re-layout for each.
-// The order is the cursors' own (ORDER BY name COLLATE the program's order, rowid), sorted here
-// by each name's collation key computed once: SQLite's sort called the collation at each of its
-// n log n comparisons.
+// The order is the cursors' own (ORDER BY name COLLATE the program's order, then the record's
+// identity: a file's rowid, a server's record number), sorted here by each name's collation key
+// computed once: SQLite's sort called the collation at each of its n log n comparisons.
 void Fill(QListWidget* list, const std::unique_ptr<db::Recordset>& rs, const char* nameField,
           const char* numberField, const std::string& where, const db::Params& params) {
   list->clear();
   if (!rs || !app::dbMain) return;
   db::Statement s(app::dbMain->Conn(), std::string("SELECT ") + nameField + ", " + numberField + " FROM " +
-                                           rs->Table() + where + " ORDER BY rowid");
+                                           rs->Table() + where + " ORDER BY " +
+                                           db::RowIdentity(app::dbMain->Conn(), rs->Fields(), rs->Table()));
   for (std::size_t i = 0; i < params.size(); ++i) s.Bind(int(i) + 1, params[i]);
   // SQLite's order of values of different kinds: null, numbers by value, texts by the
   // collation, blobs by their bytes.  The keys and the texts side by side in two strings.

@@ -1,6 +1,7 @@
 // Another program changes or deletes the record an editor shows, through a second connection in
 // this process or from a second process: the save says so and never overwrites unasked.
 #include <memory>
+#include <sstream>
 
 #include "database/db_fixture.h"
 #include "fixture.h"
@@ -11,7 +12,8 @@ namespace {
 using test::ScriptedPrompter;
 
 enum class Kind { Company, Employee, Vehicle };
-enum class Peer { Connection, Process };
+// Program: a second Veltrix in another process, saving or deleting through its own cursor.
+enum class Peer { Connection, Process, Program };
 enum class Event { Changed, Deleted };
 
 struct ConflictCase {
@@ -59,6 +61,40 @@ class Conflict : public EditorFixture, public ::testing::WithParamInterface<Conf
       default: return Veh();
     }
   }
+  // The other program changes the one record's field, or deletes it.
+  void OtherChange(const KindInfo& k) {
+    if (GetParam().peer == Peer::Program)
+      return AskProgram(std::string("change ") + k.table + " " + k.otherField + " " + k.otherValue);
+    Other(std::string("UPDATE ") + k.table + " SET " + k.otherField + " = '" + k.otherValue + "' WHERE " + k.where);
+  }
+  void OtherDelete(const KindInfo& k) {
+    if (GetParam().peer == Peer::Program) return AskProgram(std::string("delete ") + k.table);
+    Other(std::string("DELETE FROM ") + k.table + " WHERE " + k.where);
+  }
+  void AskProgram(const std::string& command) {
+    if (!peer) {
+      std::string name = db::strDbFile;
+      auto conn = std::make_shared<std::unique_ptr<db::Database>>();
+      peer = std::make_unique<db::test::Peer>([conn, name](const std::string& line) -> std::string {
+        if (!*conn) *conn = db::Database::Open(name);
+        std::istringstream in(line);
+        std::string verb, table, field, value;
+        in >> verb >> table >> field;
+        std::getline(in >> std::ws, value);
+        auto rs = (*conn)->OpenRecordset("SELECT * FROM " + table);
+        rs->MoveFirst();
+        if (verb == "delete") {
+          rs->Delete();
+        } else {
+          rs->Edit();
+          rs->SetField(field, value);
+          rs->Update();
+        }
+        return "ok";
+      });
+    }
+    ASSERT_EQ(peer->Ask(command), "ok");
+  }
   // The other program runs one SQL statement.
   void Other(const std::string& sql) {
     if (GetParam().peer == Peer::Connection) {
@@ -98,9 +134,9 @@ TEST_P(Conflict, TheSaveSaysSoKeepsTheEditsAndTheNextSaveAsks) {
   EditorBase* ed = Editor();
   Type(ed->txt[std::size_t(k.box)], k.typed);
   if (c.event == Event::Changed)
-    Other(std::string("UPDATE ") + k.table + " SET " + k.otherField + " = '" + k.otherValue + "' WHERE " + k.where);
+    OtherChange(k);
   else
-    Other(std::string("DELETE FROM ") + k.table + " WHERE " + k.where);
+    OtherDelete(k);
 
   ed->tbToolBar_ButtonClick("Save");
   ASSERT_EQ(reporter.reports.size(), 1u);
@@ -164,7 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConflictCase{"EmployeeDeletedByAnotherProcessSavedAnew", Kind::Employee, Peer::Process, Event::Deleted, Answer::Yes},
         ConflictCase{"EmployeeDeletedOnASecondConnectionDropped", Kind::Employee, Peer::Connection, Event::Deleted, Answer::No},
         ConflictCase{"VehicleDeletedOnASecondConnectionSavedAnew", Kind::Vehicle, Peer::Connection, Event::Deleted, Answer::Yes},
-        ConflictCase{"VehicleDeletedByAnotherProcessDropped", Kind::Vehicle, Peer::Process, Event::Deleted, Answer::No}),
+        ConflictCase{"VehicleDeletedByAnotherProcessDropped", Kind::Vehicle, Peer::Process, Event::Deleted, Answer::No},
+        ConflictCase{"VehicleSavedByAnotherProgramOverwritten", Kind::Vehicle, Peer::Program, Event::Changed, Answer::Yes},
+        ConflictCase{"VehicleSavedByAnotherProgramReloaded", Kind::Vehicle, Peer::Program, Event::Changed, Answer::No},
+        ConflictCase{"EmployeeSavedByAnotherProgramReloaded", Kind::Employee, Peer::Program, Event::Changed, Answer::No},
+        ConflictCase{"CompanyDeletedByAnotherProgramSavedAnew", Kind::Company, Peer::Program, Event::Deleted, Answer::Yes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A refresh through another window (here the employee window reading the vehicle again) must not
@@ -185,8 +225,9 @@ TEST_F(EditorFixture, AVehicleReadAgainByTheEmployeeWindowStillMeetsTheOtherUser
   EXPECT_EQ(CStrX(Value("SELECT SerialNumber AS V FROM Vehicle")), "");
 }
 
-// A file locked by another program's write: the database's message, the edits kept, and the
-// next Save (nothing having changed) writes without a question.
+// A database locked by another program's write (on a file any write locks it all, on a server
+// the company's record itself): the database's message, the edits kept, and the next Save
+// (nothing having changed) writes without a question.
 TEST_F(EditorFixture, ALockedFileKeepsTheEditsAndTheNextSaveWrites) {
   int wait = db::BusyTimeout();
   app::CloseDatabase();
@@ -197,6 +238,7 @@ TEST_F(EditorFixture, ALockedFileKeepsTheEditsAndTheNextSaveWrites) {
   auto second = db::Database::Open(db::strDbFile);
   second->BeginTrans();
   second->Execute("UPDATE Employee SET Name = Name");
+  if (test::OnServer()) second->Execute("UPDATE Company SET Name1 = Name1");
   c->tbToolBar_ButtonClick("Save");
   db::SetBusyTimeout(wait);
   ASSERT_EQ(reporter.reports.size(), 1u);

@@ -1,5 +1,6 @@
 #pragma once
-// The editors on a real database file in a temporary folder, inside the real main window.
+// The editors on a real database inside the real main window: a file in a temporary folder, or
+// on the server run a fresh server database named in the settings as an office names its own.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,12 +25,14 @@
 #include "shell/main_scrn.h"
 #include "shell/window_utils.h"
 #include "support/scripted.h"
+#include "support/test_engine.h"
 
 namespace vlx::editors {
 
 struct EditorFixture : ::testing::Test {
   EditorFixture() {
     setenv("VELTRIX_HOME", dir.path().toUtf8().constData(), 1);
+    if (database.IsServer()) settings.Save(kAppTitle, "Database", "Name", database.Name());
     db::SetFileNames();
     calc::SetProvIniFolder(VLX_DATA_DIR);
     calc::ProvSetup();
@@ -52,6 +55,13 @@ struct EditorFixture : ::testing::Test {
     app::CloseDatabase();
     app::bDeleteSilently = false;
     shell::ShellHooks() = {};
+  }
+
+  void SetUp() override {
+    VLX_NEED_ENGINE();
+    // The settings reached the program: the window works on the run's engine.
+    ASSERT_TRUE(app::dbMain);
+    ASSERT_EQ(app::dbMain->OnServer(), database.IsServer());
   }
 
   static Company* Co() { return dynamic_cast<Company*>(shell::LoadedEditor(shell::EditorKind::Company)); }
@@ -131,6 +141,7 @@ struct EditorFixture : ::testing::Test {
   }
 
   QTemporaryDir dir;
+  test::TestDatabase database{dir.path().toStdString() + "/" + std::string(db::kDbFileName)};
   test::ScopedSettings settings;
   test::RecordingReporter reporter;
   shell::MainScrn main;

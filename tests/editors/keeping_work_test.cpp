@@ -280,6 +280,35 @@ TEST_F(EditorFixture, EveryNumericBoxDropsLetters) {
   EXPECT_EQ(Scalar("SELECT PayPeriodsToDatePlan AS N FROM Company"), 12);
 }
 
+// Alt with a letter is a command key: where the window has no such command (each editor's own
+// kind) the letter is not typed into the box either, whatever the box takes.
+TEST_F(EditorFixture, AnAltLetterWithoutACommandTypesNothing) {
+  MakeCompany("Co");
+  Employee* e = MakeEmployee("Ann");
+  Vehicle* v = MakeVehicle("Car", "20000");
+  Company* c = Co();
+  const struct {
+    EditorBase* editor;
+    QLineEdit* box;
+    Qt::Key key;
+  } cases[] = {
+      {c, c->txt[Company::Name1], Qt::Key_C},           {c, c->txt[Company::PayPeriods], Qt::Key_C},
+      {e, e->txt[Employee::Department], Qt::Key_E},     {e, e->txt[Employee::PayPeriods], Qt::Key_E},
+      {v, v->txt[Vehicle::Description], Qt::Key_V},     {v, v->txt[Vehicle::SBCReimbCur], Qt::Key_V},
+      {v, v->txt[Vehicle::TotalKmCur], Qt::Key_V},
+  };
+  for (const auto& k : cases) {
+    const std::string where = k.box->objectName().toStdString();
+    k.editor->parentWidget()->show();
+    k.box->setFocus();
+    k.box->setCursorPosition(int(k.box->text().size()));
+    const QString before = k.box->text();
+    QTest::keyClick(k.box, k.key, Qt::AltModifier);
+    EXPECT_EQ(k.box->text().toStdString(), before.toStdString()) << where;
+    EXPECT_FALSE(k.editor->HasUnsavedChanges()) << where;
+  }
+}
+
 // ---- Closing ----
 
 TEST_F(EditorFixture, CancelAtAnySaveQuestionWhileClosingLeavesEveryWindowOpen) {

@@ -12,6 +12,7 @@
 #include "database/db_fixture.h"
 #include "database/table_setup.h"
 #include "run/select_records.h"
+#include "support/test_engine.h"
 
 namespace vlx::selection {
 namespace {
@@ -21,8 +22,9 @@ using namespace test;
 class RowSet : public db::test::DbTest {
  protected:
   void SetUp() override {
-    db::Database::Create(DbPath());
-    db_ = db::Database::Open(DbPath());
+    VLX_NEED_ENGINE();
+    db::Database::Create(database_.Name());
+    db_ = db::Database::Open(database_.Name());
     db::TblSetupAll(*db_);
     build_.emplace(*db_);
   }
@@ -40,6 +42,7 @@ class RowSet : public db::test::DbTest {
     return r;
   }
 
+  ::vlx::test::TestDatabase database_{DbPath()};
   std::unique_ptr<db::Database> db_;
   std::optional<Builder> build_;
 };
@@ -525,6 +528,7 @@ TEST_F(Filters, LastOfEmployeeAndCurrentRow) {
 }
 
 TEST_F(Filters, TheSharedWorkTableIsNeitherWrittenNorRead) {
+  VLX_FILE_ONLY("a server database has no shared work table for older programs to leave rows in");
   // A row that an older program left in the file's CVehicle never shows in a run's rows.
   RowSelection first(*db_, {company, zoe, nullptr}, {});
   ASSERT_TRUE(first.SelectRecords());
@@ -554,8 +558,11 @@ TEST_F(Filters, SelectingWithoutABuildIsAReportedFailure) {
 // The tables of kept rows on the connection: the rows each holds, fewest first.
 std::vector<long> KeptTables(db::Database& db) {
   std::vector<long> rows;
+  // A server keeps the unquoted names in lower case, in the connection's own temporary schema.
   auto names = db.OpenSnapshot(
-      "SELECT name FROM sqlite_temp_master WHERE type = 'table' AND name LIKE 'ReportRowSet%'");
+      db.OnServer() ? "SELECT relname AS name FROM pg_catalog.pg_class WHERE relkind = 'r' AND "
+                      "relnamespace = pg_catalog.pg_my_temp_schema() AND relname LIKE 'reportrowset%'"
+                    : "SELECT name FROM sqlite_temp_master WHERE type = 'table' AND name LIKE 'ReportRowSet%'");
   for (; !names.Eof(); names.MoveNext())
     rows.push_back(calc::LongOrZero(
         db.OpenSnapshot("SELECT COUNT(*) AS n FROM temp." + CStrX(names.Field("name"))).Field("n")));

@@ -7,6 +7,7 @@
 #include "database/db_fixture.h"
 #include "database/table_setup.h"
 #include "run/select_records.h"
+#include "support/test_engine.h"
 
 namespace vlx::selection {
 namespace {
@@ -48,10 +49,12 @@ std::function<std::string(const std::string&)> OtherWorkstation(const std::strin
 class TwoWorkstations : public db::test::DbTest {};
 
 TEST_F(TwoWorkstations, EachSelectsExactlyItsOwnCompanysRows) {
+  VLX_NEED_ENGINE();
+  const ::vlx::test::TestDatabase database(DbPath());
   std::int32_t acme = 0, bolt = 0;
   {
-    db::Database::Create(DbPath());
-    auto db = db::Database::Open(DbPath());
+    db::Database::Create(database.Name());
+    auto db = db::Database::Open(database.Name());
     db::TblSetupAll(*db);
     Builder b(*db);
     acme = b.Company("Acme");
@@ -66,8 +69,8 @@ TEST_F(TwoWorkstations, EachSelectsExactlyItsOwnCompanysRows) {
   const std::string acmeRows = "COMBINED VEHICLES";
   const std::string boltRows = "Van Bea,Van Cy";
 
-  auto mine = db::Database::Open(DbPath());
-  db::test::Peer other(OtherWorkstation(DbPath()));
+  auto mine = db::Database::Open(database.Name());
+  db::test::Peer other(OtherWorkstation(database.Name()));
 
   // Interleaved at the worst points: each builds while the other holds its rows unread.
   RowSelection acmeRun(*mine, {acme, 0, nullptr}, {.combine = true});
