@@ -23,6 +23,7 @@
 #include "export/benefits_export.h"
 #include "cli/commands.h"
 #include "support/scripted.h"
+#include "support/test_engine.h"
 #include "support/years_in_force.h"
 
 namespace vlx::exporting {
@@ -60,13 +61,15 @@ class BenefitExport : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    path_ = (dir_ / "Vlx1999.mdb").string();
+    database_.emplace((dir_ / "Vlx1999.mdb").string());
+    path_ = database_->Name();
     db::Database::Create(path_);
     db_ = db::Database::Open(path_);
     db::TblSetupAll(*db_);
   }
   void TearDown() override {
     db_.reset();
+    database_.reset();
     fs::remove_all(dir_);
   }
 
@@ -162,6 +165,7 @@ class BenefitExport : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::optional<vlx::test::TestDatabase> database_;
   std::string path_;
   std::unique_ptr<db::Database> db_;
   std::int32_t acme_ = 0, dealer_ = 0;

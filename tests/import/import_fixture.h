@@ -39,7 +39,8 @@ struct ImportFixture : ::testing::Test {
     auto d = db::Database::Open(DbPath());
     db::TblSetupAll(*d);
   }
-  std::string DbPath() const { return home.File("Vlx1999.mdb"); }
+  // A file in the home folder, or on the server run a fresh server database.
+  std::string DbPath() const { return database.Name(); }
   ImportResult Import(const vlx::test::DosFiles& files, ImportOptions o = {}) {
     vlx::test::WriteDosFolder(dos.path(), files);
     return ImportFolder(o);
@@ -66,6 +67,7 @@ struct ImportFixture : ::testing::Test {
   }
 
   db::test::TempFolder dos, home;
+  vlx::test::TestDatabase database{home.File("Vlx1999.mdb")};
   RecordingEvents events;
 };
 
