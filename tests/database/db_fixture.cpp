@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "../support/files.h"
 #include "app_state/app_state.h"
 #include "database/table_setup.h"
 
@@ -128,6 +129,35 @@ void DbTest::MakeCurrentDatabase() {
   Database::Create(DbPath());
   auto db = Database::Open(DbPath());
   TblSetupAll(*db);
+}
+
+void DbTest::DiscardDatabase() {
+  if (!database_.IsServer()) {
+    ::unlink(DbPath().c_str());
+    return;
+  }
+  RawDb raw(DbPath());
+  for (const auto& row : raw.Rows("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname LIKE 'vlx_year%'"))
+    raw.Exec("DROP SCHEMA " + row[0] + " CASCADE");
+  raw.Exec("DROP TABLE IF EXISTS Company, Employee, Vehicle, TaxYear");
+}
+
+std::string DatabaseState(const std::string& name) {
+  if (!IsServerName(name)) return vlx::test::ReadBytes(name);
+  RawDb raw(name);
+  std::string state;
+  auto add = [&](const std::string& sql) {
+    for (const auto& row : raw.Rows(sql)) {
+      for (const auto& v : row) state += v + "|";
+      state += "\n";
+    }
+  };
+  add("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname LIKE 'vlx_year%' ORDER BY 1");
+  for (const char* t : {"Company", "Employee", "Vehicle", "TaxYear"}) {
+    state += std::string(t) + "\n";
+    add(std::string("SELECT * FROM ") + t + " ORDER BY 1");
+  }
+  return state;
 }
 
 // ---------------------------------------------------------------------------------------------

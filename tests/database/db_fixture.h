@@ -68,6 +68,9 @@ class DbTest : public ::testing::Test {
   std::string DbPath() const { return database_.Name(); }
   // A database with the three current tables, closed again.
   void MakeCurrentDatabase();
+  // The database gone, so that the next one starts afresh: the file deleted; on a server, the
+  // program's tables and the year-end backups dropped.
+  void DiscardDatabase();
 
   TempFolder dir;
 
@@ -98,6 +101,10 @@ class Peer {
   int toChild_ = -1;
   int fromChild_ = -1;
 };
+
+// What a database holds, to tell whether anything changed: a file's bytes; a server's records of
+// the program's tables and the names of its year-end backups.
+std::string DatabaseState(const std::string& name);
 
 // Runs body in a child process (as the user "nobody" when the tests run as root, so that
 // folder permissions apply) and returns what it returns.

@@ -131,18 +131,6 @@ class YearEndTest : public RepairTest {
   }
   // The database as the program names it in its messages.
   std::string ShownName() { return Database::Open(DbPath())->Path(); }
-  // The database gone, so that the next MakeYearData starts afresh.
-  void Discard() {
-    if (!vlx::test::OnServer()) {
-      ::unlink(DbPath().c_str());
-      return;
-    }
-    RawDb raw(DbPath());
-    for (const auto& row : raw.Rows("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname LIKE 'vlx_year%'"))
-      raw.Exec("DROP SCHEMA " + row[0] + " CASCADE");
-    raw.Exec("DROP TABLE IF EXISTS Company, Employee, Vehicle, TaxYear");
-  }
-
   void SetYear(int year) {
     auto db = Database::Open(DbPath());
     WriteCurrentTaxYear(*db, year);
@@ -335,7 +323,7 @@ TEST_F(YearEndTest, AFileWithoutAYearFieldOrTableIsRefusedBeforeAnythingIsWritte
     EXPECT_NE(refused->description().find(says), std::string::npos) << refused->description();
     EXPECT_EQ(State(), bytes) << c.change;
     EXPECT_FALSE(HasBackup(1999)) << c.change;
-    Discard();
+    DiscardDatabase();
   }
 }
 
@@ -437,7 +425,7 @@ TEST_F(YearEndTest, KilledAtAnyMomentTheFileIsAtTheOldYearOrWhollyAtTheNew) {
   int killed = 0, old = 0, rolled = 0;
   for (int i = 0; i < 20; ++i) {
     if (vlx::test::OnServer()) {
-      Discard();
+      DiscardDatabase();
       MakeYearData(3, 60, 3);
       ASSERT_EQ(State(), original);
     } else {
