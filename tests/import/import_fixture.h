@@ -55,11 +55,18 @@ struct ImportFixture : ::testing::Test {
     return raw.Rows(sql);
   }
   // Inserts into `table` of a record matching `condition` fail from now on, as a file whose
-  // index another program added can make them fail: the index's expression overflows.
+  // index another program added can make them fail: the index's expression overflows.  (A
+  // server works out a constant expression as the index is made: there it depends on a field.)
   void FailInsertsWhere(const std::string& table, const std::string& condition) {
     db::test::RawDb raw(DbPath());
-    raw.Exec("CREATE INDEX FailingFor" + table + " ON " + table + " ((CASE WHEN " + condition +
-             " THEN abs(-9223372036854775807 - 1) ELSE 0 END))");
+    const std::string overflow = vlx::test::OnServer() ? "0 * CompanyNumber + 9223372036854775807 + 1"
+                                                       : "abs(-9223372036854775807 - 1)";
+    raw.Exec("CREATE INDEX FailingFor" + table + " ON " + table + " ((CASE WHEN " + condition + " THEN " +
+             overflow + " ELSE 0 END))");
+  }
+  // What the engine says of that overflow.
+  static std::string OverflowSaid() {
+    return vlx::test::OnServer() ? "Numeric field overflow.  (bigint out of range)" : "integer overflow";
   }
   std::string One(const std::string& sql) {
     db::test::RawDb raw(DbPath());
