@@ -2,6 +2,7 @@
 // A DOS folder and a database file in temporary folders, and events that record what the
 // conversion asked and told.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -67,6 +68,15 @@ struct ImportFixture : ::testing::Test {
   // What the engine says of that overflow.
   static std::string OverflowSaid() {
     return vlx::test::OnServer() ? "Numeric field overflow.  (bigint out of range)" : "integer overflow";
+  }
+  // The database gone, so that the next one starts afresh: the file deleted; on a server, the
+  // program's tables dropped.
+  void DiscardDatabase() {
+    if (!database.IsServer()) {
+      ::unlink(DbPath().c_str());
+      return;
+    }
+    db::test::RawDb(DbPath()).Exec("DROP TABLE IF EXISTS Company, Employee, Vehicle, TaxYear");
   }
   std::string One(const std::string& sql) {
     db::test::RawDb raw(DbPath());
