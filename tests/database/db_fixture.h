@@ -65,6 +65,8 @@ class DbTest : public ::testing::Test {
  protected:
   DbTest();
   ~DbTest() override;
+  // The server run is skipped, saying why, when no test server runs.
+  void SetUp() override { VLX_NEED_ENGINE(); }
   std::string DbPath() const { return database_.Name(); }
   // A database with the three current tables, closed again.
   void MakeCurrentDatabase();

@@ -323,6 +323,7 @@ TEST_F(HostileFileTest, CompactionThroughALinkReplacesTheFileItLeadsToAndKeepsTh
 class PresencePermissions : public HostileFileTest {
  protected:
   void SetUp() override {
+    VLX_FILE_ONLY("the presence file's permissions");
     if (::geteuid() != 0) GTEST_SKIP() << "switching to a second user needs root";
     Populate();
     ::chmod(dir.path().c_str(), 0777);

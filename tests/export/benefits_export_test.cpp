@@ -57,6 +57,7 @@ struct EmployeeRecord {
 class BenefitExport : public ::testing::Test {
  protected:
   void SetUp() override {
+    VLX_NEED_ENGINE();
     dir_ = fs::temp_directory_path() / ("vlx-export-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
@@ -70,7 +71,7 @@ class BenefitExport : public ::testing::Test {
   void TearDown() override {
     db_.reset();
     database_.reset();
-    fs::remove_all(dir_);
+    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   std::int32_t AddCompany(const char* name, bool dealership, std::int64_t aveCur) {

@@ -42,6 +42,8 @@ struct ImportFixture : ::testing::Test {
   }
   // A file in the home folder, or on the server run a fresh server database.
   std::string DbPath() const { return database.Name(); }
+  // The server run is skipped, saying why, when no test server runs.
+  void SetUp() override { VLX_NEED_ENGINE(); }
   ImportResult Import(const vlx::test::DosFiles& files, ImportOptions o = {}) {
     vlx::test::WriteDosFolder(dos.path(), files);
     return ImportFolder(o);

@@ -46,6 +46,8 @@ struct ImportWindowTest : ::testing::Test {
     main.RefreshCommands();
     main.show();
   }
+  // The server run is skipped, saying why, when no test server runs.
+  void SetUp() override { VLX_NEED_ENGINE(); }
   ~ImportWindowTest() override {
     for (const auto& r : reporter.reports)
       ADD_FAILURE() << "unexpected failure report " << r.title << ": " << r.description;
