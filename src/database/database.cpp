@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -267,13 +268,16 @@ std::unique_ptr<Database> Database::OpenServer(const std::string& connection, Ac
   auto conn = std::make_shared<Connection>(Connection::ServerTag{}, connection);
   std::unique_ptr<Database> db(new Database(conn->path(), access, true));
   db->conn_ = std::move(conn);
+  // A statement kept waiting by another user's lock fails after the wait a file allows, rather
+  // than waiting for ever (0 would mean no limit on a server).
+  db->conn_->Exec("SET lock_timeout = " + std::to_string(std::max(1, BusyTimeout())));
   if (access == Access::Exclusive) {
     if (!db->ServerLock(true, 0))
       throw Failure(engine::kDatabaseInUse,
                     "The database " + db->path_ + " is already in use by another person or process.  "
                     "Before you can complete this operation, close the database.");
   } else if (!db->ServerLock(false, BusyTimeout())) {
-    throw Failure(engine::kFileInUse, "Could not use " + db->path_ + "; file already in use.");
+    throw Failure(engine::kFileInUse, "Could not use '" + db->path_ + "'; file already in use.");
   }
   return db;
 }

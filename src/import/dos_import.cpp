@@ -225,10 +225,15 @@ class Conversion {
 
   std::int64_t Insert(NewRecord& rec, db::Statement& ins) {
     FixNullFlds(rec);
+    // A failed statement spoils a server's whole transaction: there each record goes in under a
+    // savepoint of its own, so that the company's import can go on past it as on a file.
+    std::optional<db::WriteTransaction> record;
+    if (conn_.OnServer()) record.emplace(conn_);
     ins.Reset();
     rec.Bind(ins);
     const std::int64_t id = ins.Step() ? ins.ColumnInt(0) : conn_.LastInsertRowid();
     ins.Reset();
+    if (record) record->Commit();
     return id;
   }
 

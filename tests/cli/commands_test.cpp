@@ -37,9 +37,12 @@ std::string Joined(const std::vector<std::string>& args) {
 }
 
 // The default database (the program folder's) is never made: each case shows that a command
-// worked on the file it was given, or on none.
+// worked on the file it was given, or on none.  On the server run the database given is a
+// server's.
 class CommandLine : public db::test::DbTest {
  protected:
+  // The program folder's file, the default.
+  std::string DbPath() const { return dir.File("Vlx1999.mdb"); }
   Result Run(const std::vector<std::string>& args) {
     std::ostringstream out, err;
     Result r;
@@ -50,7 +53,7 @@ class CommandLine : public db::test::DbTest {
   }
   // A database of the program's tables holding one company of that name.
   std::string OtherDatabase(const std::string& company) {
-    const std::string path = other.File("Clients.mdb");
+    const std::string path = given_.Name();
     db::Database::Create(path);
     auto d = db::Database::Open(path);
     db::TblSetupAll(*d);
@@ -58,6 +61,9 @@ class CommandLine : public db::test::DbTest {
     return path;
   }
   db::test::TempFolder other;
+
+ private:
+  vlx::test::TestDatabase given_{other.File("Clients.mdb")};
 };
 
 TEST_F(CommandLine, HelpListsEveryCommandOnStandardOutput) {
@@ -178,6 +184,17 @@ TEST_F(CommandLine, ImportAddsToTheDatabaseGiven) {
 // The backup lands beside the file given, also when it is named from the current folder.
 TEST_F(CommandLine, RepairAndCompactWorkOnTheDatabaseGiven) {
   const std::string clients = OtherDatabase("Other Clients Ltd");
+  if (vlx::test::OnServer()) {
+    // The server's own compaction and check of the tables; it keeps its files itself.
+    db::test::RawDb(clients).Exec("CREATE EXTENSION IF NOT EXISTS amcheck");
+    for (const char* command : {"compact", "repair"}) {
+      const Result r = Run({command, "--database", clients});
+      EXPECT_EQ(r.code, kDone) << command << "\n" << r.err;
+      EXPECT_FALSE(fs::exists(DbPath())) << command;
+    }
+    EXPECT_EQ(db::test::RawDb(clients).One("SELECT Name1 FROM Company"), "Other Clients Ltd");
+    return;
+  }
   for (const char* command : {"compact", "repair"}) {
     fs::remove(db::BackupPath(clients));
     const Result r = Run({command, "--database", clients});
@@ -199,42 +216,46 @@ TEST_F(CommandLine, RepairAndCompactWorkOnTheDatabaseGiven) {
 // One year at a time, each offered by the program's TAXYEARS.INI; a refusal changes nothing.
 TEST_F(CommandLine, NewYearMovesTheDatabaseGivenOneOfferedYearAtATime) {
   const std::string clients = OtherDatabase("Other Clients Ltd");
-  const std::string table = app::TaxYearsFile(fs::path(clients).parent_path().string());
+  const std::string table = app::TaxYearsFile(db::DataFolderOf(clients));
   ASSERT_TRUE(fs::exists(table)) << table;
+  // A file's backup beside it; a server's in a schema of the same database.
+  const std::string backup = vlx::test::OnServer()
+                                 ? "the schema vlx_year1999 of " + db::Database::Open(clients)->Path()
+                                 : other.File("Clients-year1999.bak");
   Result r = Run({"new-year", "--database", clients});
   EXPECT_EQ(r.code, kDone) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "The taxation year 2000 has begun: the planning figures of 1 company, 0 employees and 0 "
                    "vehicles are now the current year's, and the planning year 2001 starts empty.\n\n"
-                   "The database as it was at the end of 1999 is kept in " + other.File("Clients-year1999.bak") + ".\n");
+                   "The database as it was at the end of 1999 is kept in " + backup + ".\n");
   EXPECT_FALSE(fs::exists(DbPath()));
 
   // 2001 is not offered (its values could not all be confirmed).
-  std::string bytes = vlx::test::ReadBytes(clients);
+  std::string bytes = db::test::DatabaseState(clients);
   r = Run({"new-year", "--database", clients});
   EXPECT_EQ(r.code, kFailed);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "veltrix new-year: The taxation year 2001 cannot begin: " + table + " does not offer it.  "
                    "The database was not changed: it is still kept for 2000. (5)\n");
-  EXPECT_EQ(vlx::test::ReadBytes(clients), bytes);
+  EXPECT_EQ(db::test::DatabaseState(clients), bytes);
 
   {
     auto d = db::Database::Open(clients);
     db::WriteCurrentTaxYear(*d, 2025);
   }
   EXPECT_EQ(Run({"new-year", "--database", clients}).code, kDone);
-  bytes = vlx::test::ReadBytes(clients);
+  bytes = db::test::DatabaseState(clients);
   r = Run({"new-year", "--database", clients});
   EXPECT_EQ(r.code, kFailed);
   EXPECT_NE(r.err.find("The taxation year 2027 cannot begin"), std::string::npos) << r.err;
-  EXPECT_EQ(vlx::test::ReadBytes(clients), bytes);
+  EXPECT_EQ(db::test::DatabaseState(clients), bytes);
   auto d = db::Database::Open(clients);
   EXPECT_EQ(db::ReadCurrentTaxYear(*d), 2026);
 }
 
 TEST_F(CommandLine, NewYearIsRefusedWhileAnotherProgramHasTheFileOpen) {
   const std::string clients = OtherDatabase("Other Clients Ltd");
-  const std::string bytes = vlx::test::ReadBytes(clients);
+  const std::string bytes = db::test::DatabaseState(clients);
   db::test::Peer peer([clients, held = std::make_shared<std::unique_ptr<db::Database>>()](const std::string&) {
     *held = db::Database::Open(clients);
     return std::string("ok");
@@ -246,7 +267,7 @@ TEST_F(CommandLine, NewYearIsRefusedWhileAnotherProgramHasTheFileOpen) {
   EXPECT_NE(r.err.find("is already in use by another person or process"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("The next taxation year can begin only while no one else has the database open; it "
                        "was not changed. (3196)"), std::string::npos) << r.err;
-  EXPECT_EQ(vlx::test::ReadBytes(clients), bytes);
+  EXPECT_EQ(db::test::DatabaseState(clients), bytes);
   EXPECT_FALSE(fs::exists(other.File("Clients-year1999.bak")));
   peer.Finish();
 }

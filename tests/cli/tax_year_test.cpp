@@ -162,7 +162,7 @@ TEST_F(TaxYears, TaxYearShowsTheFilesYears) {
   Result r = Run({"tax-year"});
   EXPECT_EQ(r.code, kDone) << r.err;
   EXPECT_EQ(r.out, "Current taxation year: 1999\nPlanning taxation year: 2000\n");
-  fs::remove(DbPath());
+  DiscardDatabase();
   MakeDatabase(2025, 1);
   r = Run({"tax-year"});
   EXPECT_EQ(r.code, kDone) << r.err;
@@ -205,7 +205,7 @@ TEST_F(TaxYears, TaxYearRefusesAndChangesNothing) {
       {"two years", 0, {"tax-year", "2025", "2026"}, kBadArgument, "one year at most"},
   };
   for (const Case& c : cases) {
-    fs::remove(DbPath());
+    DiscardDatabase();
     MakeDatabase(1999, c.companies);
     const Result r = Run(c.args);
     EXPECT_EQ(r.code, c.code) << c.what << ": " << r.err;
@@ -216,6 +216,7 @@ TEST_F(TaxYears, TaxYearRefusesAndChangesNothing) {
 }
 
 TEST_F(TaxYears, TaxYearOfAMissingDatabaseIsAFailureAndMakesNone) {
+  VLX_FILE_ONLY("a file that does not exist (a server's database is there once it can be reached)");
   const Result r = Run({"tax-year"});
   EXPECT_EQ(r.code, kFailed);
   EXPECT_NE(r.err.find("There is no database " + DbPath()), std::string::npos) << r.err;

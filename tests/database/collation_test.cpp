@@ -43,6 +43,7 @@ TEST_F(NameOrder, EveryConnectionSortsAccentedNamesBesideTheirLetter) {
 }
 
 TEST_F(NameOrder, TheStockShellStillReadsTheFile) {
+  VLX_FILE_ONLY("the file read by the sqlite3 shell");
   // A plain connection, as the sqlite3 shell opens it: no collation of ours registered.
   RawDb raw(DbPath());
   for (const auto& row : raw.Rows("SELECT sql FROM sqlite_master WHERE sql IS NOT NULL"))

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/text.h"
+#include "../support/files.h"
 #include "app_state/app_state.h"
 #include "database/table_setup.h"
 
@@ -33,14 +34,21 @@ TempFolder::~TempFolder() {
 }
 
 RawDb::RawDb(const std::string& path) {
+  if (IsServerName(path)) {
+    server_ = std::make_unique<Connection>(Connection::ServerTag{}, path);
+    return;
+  }
   if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open " + path);
   sqlite3_busy_timeout(db_, 2000);
 }
 
-RawDb::~RawDb() { sqlite3_close_v2(db_); }
+RawDb::~RawDb() {
+  if (db_) sqlite3_close_v2(db_);
+}
 
 void RawDb::Exec(const std::string& sql) {
+  if (server_) return server_->Exec(sql);
   char* err = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
     std::string m = err ? err : "?";
@@ -50,6 +58,16 @@ void RawDb::Exec(const std::string& sql) {
 }
 
 std::vector<std::vector<std::string>> RawDb::Rows(const std::string& sql) {
+  if (server_) {
+    Statement s(*server_, sql);
+    std::vector<std::vector<std::string>> rows;
+    while (s.Step()) {
+      std::vector<std::string> row;
+      for (int c = 0; c < s.ColumnCount(); ++c) row.push_back(s.ColumnIsNull(c) ? "NULL" : s.ColumnText(c));
+      rows.push_back(std::move(row));
+    }
+    return rows;
+  }
   sqlite3_stmt* s = nullptr;
   if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
     throw std::runtime_error(std::string(sqlite3_errmsg(db_)) + " in: " + sql);
@@ -97,6 +115,7 @@ DbTest::DbTest() {
   if (const char* h = std::getenv("VELTRIX_HOME")) oldHome_ = h;
   ::setenv("VELTRIX_HOME", dir.path().c_str(), 1);
   SetBusyTimeout(300);
+  if (database_.IsServer()) settings.Save(std::string(kAppTitle), "Database", "Name", DbPath());
 }
 
 DbTest::~DbTest() {
@@ -110,6 +129,35 @@ void DbTest::MakeCurrentDatabase() {
   Database::Create(DbPath());
   auto db = Database::Open(DbPath());
   TblSetupAll(*db);
+}
+
+void DbTest::DiscardDatabase() {
+  if (!database_.IsServer()) {
+    ::unlink(DbPath().c_str());
+    return;
+  }
+  RawDb raw(DbPath());
+  for (const auto& row : raw.Rows("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname LIKE 'vlx_year%'"))
+    raw.Exec("DROP SCHEMA " + row[0] + " CASCADE");
+  raw.Exec("DROP TABLE IF EXISTS Company, Employee, Vehicle, TaxYear");
+}
+
+std::string DatabaseState(const std::string& name) {
+  if (!IsServerName(name)) return vlx::test::ReadBytes(name);
+  RawDb raw(name);
+  std::string state;
+  auto add = [&](const std::string& sql) {
+    for (const auto& row : raw.Rows(sql)) {
+      for (const auto& v : row) state += v + "|";
+      state += "\n";
+    }
+  };
+  add("SELECT nspname FROM pg_catalog.pg_namespace WHERE nspname LIKE 'vlx_year%' ORDER BY 1");
+  for (const char* t : {"Company", "Employee", "Vehicle", "TaxYear"}) {
+    state += std::string(t) + "\n";
+    add(std::string("SELECT * FROM ") + t + " ORDER BY 1");
+  }
+  return state;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "database/schema.h"
 #include "database/app_files.h"
 #include "support/scripted.h"
+#include "support/test_engine.h"
 
 struct sqlite3;
 
@@ -30,7 +32,8 @@ class TempFolder {
   std::string path_;
 };
 
-// SQLite used directly, to build old file shapes and look at what was stored.
+// SQLite used directly, to build old file shapes and look at what was stored.  Given a server
+// database instead, a plain connection to it: the SQL must then be what both engines take.
 class RawDb {
  public:
   explicit RawDb(const std::string& path);
@@ -43,6 +46,7 @@ class RawDb {
 
  private:
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Connection> server_;
 };
 
 // Columns of a table as the program defines them, and CREATE TABLE text without the format's
@@ -55,15 +59,27 @@ std::vector<Col> DefinedColumns(std::string_view table);
 std::string PlainCreateSql(std::string_view table, const std::vector<Col>& cols);
 
 // A program folder in /tmp named by VELTRIX_HOME, with scripted boxes and recorded failures.
+// On the server run the database is a fresh server database, named in the settings as an
+// office names its server.
 class DbTest : public ::testing::Test {
  protected:
   DbTest();
   ~DbTest() override;
-  std::string DbPath() const { return dir.File("Vlx1999.mdb"); }
+  // The server run is skipped, saying why, when no test server runs.
+  void SetUp() override { VLX_NEED_ENGINE(); }
+  std::string DbPath() const { return database_.Name(); }
   // A database with the three current tables, closed again.
   void MakeCurrentDatabase();
+  // The database gone, so that the next one starts afresh: the file deleted; on a server, the
+  // program's tables and the year-end backups dropped.
+  void DiscardDatabase();
 
   TempFolder dir;
+
+ private:
+  vlx::test::TestDatabase database_{dir.File("Vlx1999.mdb")};
+
+ protected:
   vlx::test::ScopedSettings settings;
   vlx::test::RecordingReporter reporter;
   vlx::test::ScriptedPrompter prompter;
@@ -87,6 +103,10 @@ class Peer {
   int toChild_ = -1;
   int fromChild_ = -1;
 };
+
+// What a database holds, to tell whether anything changed: a file's bytes; a server's records of
+// the program's tables and the names of its year-end backups.
+std::string DatabaseState(const std::string& name);
 
 // Runs body in a child process (as the user "nobody" when the tests run as root, so that
 // folder permissions apply) and returns what it returns.

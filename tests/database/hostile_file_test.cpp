@@ -120,6 +120,7 @@ class CraftedObjectTest : public HostileFileTest,
                           public ::testing::WithParamInterface<CraftedObject> {};
 
 TEST_P(CraftedObjectTest, IsReportedAndNeverRun) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   Populate();
   {
     RawDb raw(DbPath());
@@ -136,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(, CraftedObjectTest, ::testing::ValuesIn(kCrafted), [](
 });
 
 TEST_F(HostileFileTest, WithoutTheChecksAViewStillNeverRunsAndNoQueryRunsForEver) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   Populate();
   {
     RawDb raw(DbPath());
@@ -188,6 +190,7 @@ void PrintTo(const WideNumber& c, std::ostream* os) { *os << c.name; }
 class WideNumbers : public HostileFileTest, public ::testing::WithParamInterface<WideNumber> {};
 
 TEST_P(WideNumbers, AreDamageNotAnotherRecord) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   Populate();
   MakePlain(GetParam().table);
   { RawDb(DbPath()).Exec(GetParam().sql); }
@@ -202,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(, WideNumbers, ::testing::ValuesIn(kWide), [](const aut
 });
 
 TEST_F(HostileFileTest, NumbersAtTheEdgeOf32BitsAreFine) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   Populate();
   MakePlain("Employee");
   {
@@ -258,6 +262,7 @@ void PrintTo(const LinkedPath& c, std::ostream* os) { *os << c.name; }
 class LinkedPaths : public HostileFileTest, public ::testing::WithParamInterface<LinkedPath> {};
 
 TEST_P(LinkedPaths, AreFollowedAndShareOnePresenceLock) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   auto [home, real] = GetParam().make(dir.path());
   ::setenv("VELTRIX_HOME", home.c_str(), 1);
   ASSERT_TRUE(OpenDatabase()) << (reporter.reports.empty() ? "" : reporter.reports[0].description);
@@ -297,6 +302,7 @@ INSTANTIATE_TEST_SUITE_P(, LinkedPaths, ::testing::ValuesIn(kLinked), [](const a
 });
 
 TEST_F(HostileFileTest, CompactionThroughALinkReplacesTheFileItLeadsToAndKeepsTheLink) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   const std::string store = MkDir(dir.File("store")), home = MkDir(dir.File("home"));
   ::setenv("VELTRIX_HOME", home.c_str(), 1);
   Database::Create(store + "/Vlx1999.mdb");
@@ -317,6 +323,7 @@ TEST_F(HostileFileTest, CompactionThroughALinkReplacesTheFileItLeadsToAndKeepsTh
 class PresencePermissions : public HostileFileTest {
  protected:
   void SetUp() override {
+    VLX_FILE_ONLY("the presence file's permissions");
     if (::geteuid() != 0) GTEST_SKIP() << "switching to a second user needs root";
     Populate();
     ::chmod(dir.path().c_str(), 0777);
@@ -337,6 +344,7 @@ class PresencePermissions : public HostileFileTest {
 };
 
 TEST_F(PresencePermissions, AFileMadeWhileTheDatabaseWasClosedToOthersFollowsItLater) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   for (mode_t first : {mode_t(0444), mode_t(0000), mode_t(0600)}) {
     SCOPED_TRACE(first);
     ::unlink(SidecarPath(DbPath()).c_str());
@@ -354,6 +362,7 @@ TEST_F(PresencePermissions, AFileMadeWhileTheDatabaseWasClosedToOthersFollowsItL
 }
 
 TEST_F(PresencePermissions, AFileThisUserCannotUseIsNamedWithWhatToDo) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   ::chmod(DbPath().c_str(), 0666);
   { auto db = Database::Open(DbPath()); }
   const std::string sidecar = SidecarPath(DbPath());
@@ -402,6 +411,7 @@ TEST_F(PresencePermissions, AFileThisUserCannotUseIsNamedWithWhatToDo) {
 // ---- A newer version's field ------------------------------------------------------------
 
 TEST_F(HostileFileTest, ARebuildNeverDropsAFieldThatHoldsData) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   Populate();
   std::vector<Col> cols = test::DefinedColumns("Vehicle");
   cols.push_back({"Colour", "VARCHAR(10) DEFAULT ''"});
@@ -437,6 +447,7 @@ TEST_F(HostileFileTest, ARebuildNeverDropsAFieldThatHoldsData) {
 // ---- Reading while another program writes -----------------------------------------------
 
 TEST_F(HostileFileTest, AReadKeptWaitingSaysTheFileIsBusy) {
+  VLX_FILE_ONLY("a crafted, damaged, linked or locked file");
   Populate();
   auto db = Database::Open(DbPath());
   RawDb writer(DbPath());

@@ -54,7 +54,7 @@ class OpenDatabaseTest : public test::DbTest {
 TEST_F(OpenDatabaseTest, FirstStartInAnEmptyFolderCreatesTheFileAndThreeEmptyTables) {
   ASSERT_TRUE(OpenDatabase());
   EXPECT_TRUE(reporter.reports.empty());
-  EXPECT_EQ(strDbFile, dir.File("Vlx1999.mdb"));
+  EXPECT_EQ(strDbFile, DbPath());  // the program folder's file, or the server named in the settings
   EXPECT_EQ(windows.caption, "Veltrix (1999)");
   EXPECT_EQ(windows.employeeCount, " (No employees) ");
   EXPECT_EQ(rsCompany->RecordCount(), 0);
@@ -63,6 +63,12 @@ TEST_F(OpenDatabaseTest, FirstStartInAnEmptyFolderCreatesTheFileAndThreeEmptyTab
   SaveCurrentCompany();
   EXPECT_EQ(settings.GetSetting("Veltrix (1999)", "CurrentCompany", "Number"), "0");
   CloseDatabase();
+  if (vlx::test::OnServer()) {
+    RawDb raw(DbPath());
+    for (const char* t : {"Company", "Employee", "Vehicle"})
+      EXPECT_EQ(raw.One(std::string("SELECT count(*) FROM ") + t), "0") << t;
+    return;
+  }
   // The stock shell reads it.
   std::ofstream(dir.File("check.sql"))
       << "PRAGMA integrity_check;\n"
@@ -157,8 +163,10 @@ TEST_F(OpenDatabaseTest, AFileHeldExclusivelyElsewhereIsExplainedAndEndsTheProgr
   prompter.Answer(Answer::OK);
   EXPECT_THROW(OpenDatabase(), ProgramEnded);
   ASSERT_EQ(prompter.boxes.size(), 1u);
+  // (a server is named as "NAME on HOST": its connection text may hold a password)
+  const std::string shown = vlx::test::OnServer() ? holder->Path() : DbPath();
   EXPECT_EQ(prompter.boxes[0].text,
-            "Could not use '" + DbPath() + "'; file already in use. (3045)\n\n"
+            "Could not use '" + shown + "'; file already in use. (3045)\n\n"
             "The Veltrix database file may be opened exclusively by another user.  Correct the "
             "problem and start Veltrix again.  OK to exit.");
   EXPECT_EQ(prompter.boxes[0].icon, Icon::Exclamation);
@@ -175,6 +183,7 @@ TEST_F(OpenDatabaseTest, AFileHeldExclusivelyElsewhereIsExplainedAndEndsTheProgr
 }
 
 TEST_F(OpenDatabaseTest, FilesThatAreNotUsableDatabasesAreReportedAndLeftUntouched) {
+  VLX_FILE_ONLY("a file that is no database");
   struct Case {
     const char* name;
     std::function<void(const std::string&)> make;
@@ -213,6 +222,7 @@ TEST_F(OpenDatabaseTest, FilesThatAreNotUsableDatabasesAreReportedAndLeftUntouch
 }
 
 TEST_F(OpenDatabaseTest, EveryoneWhoMayUseTheDatabaseMayUseItsPresenceFile) {
+  VLX_FILE_ONLY("the presence file's permissions");
   // The first program on a shared file creates the presence file; with a restrictive umask it
   // must still take the database's permissions, or every other user is locked out.
   Populate();
@@ -240,6 +250,7 @@ TEST_F(OpenDatabaseTest, EveryoneWhoMayUseTheDatabaseMayUseItsPresenceFile) {
 }
 
 TEST_F(OpenDatabaseTest, AReadOnlyFolderGivesAClearFailureAndLosesNothing) {
+  VLX_FILE_ONLY("the file's folder permissions");
   // An empty read-only folder: nothing can be created.
   ::chmod(dir.path().c_str(), 0555);
   std::string empty = test::RunAsUnprivileged([&] {

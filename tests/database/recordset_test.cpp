@@ -151,10 +151,6 @@ TEST_F(RecordsetTest, ADeleteUndoneByItsTransactionLeavesTheRecordInTheCursor) {
   rs->MoveNext();  // B
   auto copy = rs->Clone();
 
-  // Another program in the middle of a read keeps the commit from finishing.
-  RawDb reader(DbPath());
-  reader.Exec("BEGIN");
-  reader.One("SELECT count(*) FROM Company");
   db->BeginTrans();
   rs->Edit();
   rs->SetField("City", "in the transaction");
@@ -162,9 +158,16 @@ TEST_F(RecordsetTest, ADeleteUndoneByItsTransactionLeavesTheRecordInTheCursor) {
   rs->Delete();
   EXPECT_EQ(rs->RecordCount(), 2);
   EXPECT_FALSE(copy->HasCurrent());
-  EXPECT_EQ(FailureOf([&] { db->CommitTrans(); }), engine::kRecordLocked);
+  if (!vlx::test::OnServer()) {
+    // Another program in the middle of a read keeps the file's commit from finishing (a
+    // server's readers never hold a writer back).
+    RawDb reader(DbPath());
+    reader.Exec("BEGIN");
+    reader.One("SELECT count(*) FROM Company");
+    EXPECT_EQ(FailureOf([&] { db->CommitTrans(); }), engine::kRecordLocked);
+    reader.Exec("COMMIT");
+  }
   db->Rollback();
-  reader.Exec("COMMIT");
 
   EXPECT_EQ(rs->RecordCount(), 3);
   ASSERT_TRUE(rs->HasCurrent());
@@ -197,7 +200,9 @@ TEST_F(RecordsetTest, AnAddUndoneByItsTransactionNeverStandsForAnotherRecord) {
   EXPECT_EQ(rs->RecordCount(), 2);
   db->Rollback();
   auto theirs = other->OpenRecordset("SELECT * FROM Company");
-  ASSERT_EQ(AddCompany(*theirs, "Theirs"), mine) << "the number is handed out again";
+  // The file hands the number out again; a server's numbers never go back.
+  if (vlx::test::OnServer()) ASSERT_NE(AddCompany(*theirs, "Theirs"), mine);
+  else ASSERT_EQ(AddCompany(*theirs, "Theirs"), mine) << "the number is handed out again";
 
   for (Recordset* r : {rs.get(), copy.get()}) {
     EXPECT_EQ(FailureOf([&] { r->LastModified(); }), engine::kNoCurrentRecord);
@@ -332,7 +337,12 @@ TEST_F(RecordsetTest, AWriteWhileAnotherProgramHoldsTheFileLockedFailsAndLosesNo
   AddCompany(*rs, "Before");
   rs->Requery();
   RawDb raw(DbPath());
-  raw.Exec("BEGIN EXCLUSIVE");
+  if (vlx::test::OnServer()) {
+    raw.Exec("BEGIN");
+    raw.Exec("LOCK TABLE Company IN EXCLUSIVE MODE");
+  } else {
+    raw.Exec("BEGIN EXCLUSIVE");
+  }
   rs->Edit();
   rs->SetField("Name1", "During");
   EXPECT_EQ(FailureOf([&] { rs->Update(); }), engine::kRecordLocked);

@@ -45,6 +45,7 @@ const char* kCannotRepair = "This database cannot be repaired. You should restor
 class DamagedFile : public RepairTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedFile, RepairSavesEveryReadableRecordOrLeavesTheFileAsItWas) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate();
   const Contents before = ReadContents(DbPath());
   GetParam().damage(DbPath());
@@ -160,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Repair, DamagedFile, ::testing::ValuesIn(DamageCases())
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(RepairTest, ASoundFileIsLeftAsItIs) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate(2, 10, 2);
   const std::string bytes = ReadBytes(DbPath());
   RepairOutcome out;
@@ -174,6 +176,7 @@ TEST_F(RepairTest, ASoundFileIsLeftAsItIs) {
 // reports about values its fields' checks refuse: at the edges of each kind of check, in a table
 // the program made and in one changed outside it.
 TEST_F(RepairTest, TheCheckFindsEveryValueTheFieldsRefuseAndNoOther) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   // A table of the program's own making with a memo, and the same table as a file would hold it
   // whose records were written before its last two fields were added.
   const std::vector<FieldDef> notes = {
@@ -247,6 +250,7 @@ TEST_F(RepairTest, TheCheckFindsEveryValueTheFieldsRefuseAndNoOther) {
 // null on any record (the null scan of the repair need not read them again): records whose
 // values lie on overflow pages and records shorter than their table read as SQLite reads them.
 TEST_F(RepairTest, TheCheckNamesTheTablesInWhichNoNumberIsNull) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate(2, 30, 2);
   const std::vector<FieldDef> notes = {{"NoteNumber", type::kLong, 0}, {"Body", type::kMemo, 0}, {"Pages", type::kInteger, 0}};
   {
@@ -282,6 +286,7 @@ TEST_F(RepairTest, TheCheckNamesTheTablesInWhichNoNumberIsNull) {
 // In WAL mode the latest records may be in the log beside the file rather than on its pages:
 // the check reads them as SQLite does.
 TEST_F(RepairTest, AValueRefusedInTheLogOfAFileInWalModeIsFound) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate(1, 4, 2);
   RawDb keeper(DbPath());
   keeper.Exec("PRAGMA journal_mode = WAL");
@@ -297,6 +302,7 @@ TEST_F(RepairTest, AValueRefusedInTheLogOfAFileInWalModeIsFound) {
 }
 
 TEST_F(RepairTest, CompactionKeepsEveryRecordNumberTheBackupAndThePermissions) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate(2, 40, 3);
   {
     RawDb db(DbPath());
@@ -321,6 +327,7 @@ TEST_F(RepairTest, CompactionKeepsEveryRecordNumberTheBackupAndThePermissions) {
 }
 
 TEST_F(RepairTest, ALeftOverWorkFileIsDeletedBeforeCompaction) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate(1, 5, 1);
   const Contents before = ReadContents(DbPath());
   WriteBytes(WorkFilePath(DbPath()), "left over by an interrupted run");
@@ -335,6 +342,7 @@ TEST_F(RepairTest, ALeftOverWorkFileIsDeletedBeforeCompaction) {
 // A run killed after the backup was made but before the new file took its place leaves the
 // backup as a second name of the database itself.
 TEST_F(RepairTest, ABackupThatIsTheDatabaseItselfLeavesNoWorkNameBehind) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate(1, 5, 1);
   const Contents before = ReadContents(DbPath());
   ASSERT_EQ(::link(DbPath().c_str(), BackupPath(DbPath()).c_str()), 0);
@@ -345,6 +353,7 @@ TEST_F(RepairTest, ABackupThatIsTheDatabaseItselfLeavesNoWorkNameBehind) {
 }
 
 TEST_F(RepairTest, ACompactionThatFailsLeavesTheFileUntouched) {
+  VLX_FILE_ONLY("repair and compaction rewrite the file");
   Populate(1, 5, 1);
   const std::string bytes = ReadBytes(DbPath());
   // The work file's place is taken by a folder: VACUUM INTO cannot write it.

@@ -8,9 +8,26 @@
 
 namespace vlx::db::test {
 
-Contents ReadContents(const std::string& path) {
+Contents ReadContents(const std::string& path, const std::string& serverSchema) {
   Contents c;
   RawDb db(path);
+  if (vlx::test::OnServer()) {
+    const std::string schema = serverSchema.empty() ? "current_schema()" : "'" + serverSchema + "'";
+    for (const auto& row : db.Rows("SELECT relname FROM pg_catalog.pg_class WHERE relkind = 'r' AND "
+                                   "relnamespace = " + schema + "::regnamespace")) {
+      const std::string& t = row[0];
+      const std::string key = AutoNumberField(t);
+      auto& table = c[t];
+      const std::string from = (serverSchema.empty() ? "" : serverSchema + ".") + Quote(t);
+      for (auto& r : db.Rows("SELECT " + (key.empty() ? std::string("row_number() OVER ()") : Quote(key)) +
+                             ", * FROM " + from + " ORDER BY 1")) {
+        std::int64_t id = std::stoll(r[0]);
+        r.erase(r.begin());
+        table[id] = std::move(r);
+      }
+    }
+    return c;
+  }
   for (const auto& row : db.Rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%'")) {
     const std::string& t = row[0];
     auto& table = c[t];
@@ -21,6 +38,17 @@ Contents ReadContents(const std::string& path) {
     }
   }
   return c;
+}
+
+std::string Dump(const Contents& c) {
+  std::string s;
+  for (const auto& [t, rows] : c)
+    for (const auto& [id, row] : rows) {
+      s += t + " " + std::to_string(id);
+      for (const auto& v : row) s += "|" + v;
+      s += "\n";
+    }
+  return s;
 }
 
 long RecordCount(const Contents& c) {

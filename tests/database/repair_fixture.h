@@ -15,7 +15,10 @@ namespace vlx::db::test {
 // table -> record number (rowid) -> every value as text.
 using Contents = std::map<std::string, std::map<std::int64_t, std::vector<std::string>>>;
 
-Contents ReadContents(const std::string& path);
+// On a server, the tables of the connection's schema or of the one named; rows by record number.
+Contents ReadContents(const std::string& path, const std::string& serverSchema = {});
+// The contents as one text, to compare states as a file's bytes are compared.
+std::string Dump(const Contents& c);
 long RecordCount(const Contents& c);
 using vlx::test::ReadBytes;
 using vlx::test::WriteBytes;

@@ -55,6 +55,7 @@ void PrintTo(const KillCase& c, std::ostream* os) { *os << c.command; }
 class KilledRun : public RepairTest, public ::testing::WithParamInterface<KillCase> {};
 
 TEST_P(KilledRun, TheFileAlwaysOpensPassesItsCheckAndHoldsEveryRecord) {
+  VLX_FILE_ONLY("repair and compaction of the file, killed part way");
   Populate(2, 50, 3);
   {
     RawDb db(DbPath());
@@ -98,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Repair, KilledRun, ::testing::Values(KillCase{"compact"
                          [](const auto& info) { return info.param.command; });
 
 TEST_F(RepairTest, ARepairOfADamagedFileKilledAnywhereLeavesTheDamagedFileOrTheRepairedOne) {
+  VLX_FILE_ONLY("repair and compaction of the file, killed part way");
   Populate(2, 50, 3);
   auto pages = LeafPages(DbPath(), "Employee");
   OverwritePage(DbPath(), pages[pages.size() / 2], true);
@@ -127,6 +129,7 @@ TEST_F(RepairTest, ARepairOfADamagedFileKilledAnywhereLeavesTheDamagedFileOrTheR
 // After a repair that lost records, the damaged file is the only copy of them: a compaction
 // killed at any moment leaves it under the backup's name or under the name it is kept as.
 TEST_F(RepairTest, ACompactionKilledAnywhereKeepsTheDamagedFileOfALossyRepair) {
+  VLX_FILE_ONLY("repair and compaction of the file, killed part way");
   Populate(2, 50, 3);
   auto pages = LeafPages(DbPath(), "Vehicle");
   OverwritePage(DbPath(), pages[pages.size() / 2], true);

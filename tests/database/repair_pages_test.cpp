@@ -43,6 +43,7 @@ void PrintTo(const TreeDamage& c, std::ostream* os) { *os << c.name; }
 class DamagedTree : public RepairTest, public ::testing::WithParamInterface<TreeDamage> {};
 
 TEST_P(DamagedTree, EveryRecordOnTheLeafPagesIsRecoveredUnderItsNumber) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   Populate(2, 60, 3);
   NumbersWithoutGaps(DbPath());
   const Contents before = ReadContents(DbPath());
@@ -70,6 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Pages of the freelist keep the rows of a dropped table and of deleted records: rows that must
 // not come back as records, even when the table's own b-tree is gone.
 TEST_F(RepairTest, RowsOnFreePagesDoNotComeBack) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   Populate(2, 60, 3);
   {
     RawDb db(DbPath());
@@ -94,6 +96,7 @@ TEST_F(RepairTest, RowsOnFreePagesDoNotComeBack) {
 // found it: SQLite reads it when the damage is elsewhere (an index page), only the page reader
 // when the table's root page is destroyed.
 TEST_F(RepairTest, ARefusedRowIsCountedAsNotRead) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   struct Case {
     const char* name;
     std::function<int(const std::string& path)> page;  // the page destroyed
@@ -136,6 +139,7 @@ void PrintTo(const CounterCase& c, std::ostream* os) { *os << c.name; }
 class CounterAfterRepair : public RepairTest, public ::testing::WithParamInterface<CounterCase> {};
 
 TEST_P(CounterAfterRepair, ANewRecordNeverAdoptsTheRecordsOfALostOne) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   Populate(3, 20, 2);
   const Contents before = ReadContents(DbPath());
   const std::int64_t lastVehicle = std::stoll(RawDb(DbPath()).One("SELECT seq FROM sqlite_sequence WHERE name = 'Vehicle'"));
@@ -174,6 +178,7 @@ void PrintTo(const BackupCase& c, std::ostream* os) { *os << c.name; }
 class RepairBackup : public RepairTest, public ::testing::WithParamInterface<BackupCase> {};
 
 TEST_P(RepairBackup, IsKeptUntilAResultHoldsAsManyRecords) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   Populate(2, 60, 3);
   NumbersWithoutGaps(DbPath());
   auto leaves = LeafPages(DbPath(), "Vehicle");
@@ -212,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Repair, RepairBackup,
 // A backup whose pages are sound but which holds a value the fields' checks refuse is damaged:
 // kept aside when it holds more records than the new file, replaced when it holds no more.
 TEST_F(RepairTest, ABackupWithARefusedValueIsKeptOnlyWhenItHoldsMore) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   struct Case {
     const char* name;
     int deletedSince;  // vehicles deleted from the database after the backup was made
@@ -243,6 +249,7 @@ TEST_F(RepairTest, ABackupWithARefusedValueIsKeptOnlyWhenItHoldsMore) {
 // ---- The command's status ---------------------------------------------------------------------
 
 TEST_F(RepairTest, AStructureCheckThatFailsMakesTheRepairCommandFail) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   MakeCurrentDatabase();
   {
     RawDb db(DbPath());
@@ -316,6 +323,7 @@ std::vector<std::vector<std::string>> ReadByTreeReader(const std::string& path, 
 }
 
 TEST_F(RepairTest, TheTreeReaderReadsEveryRecordAsSQLiteDoes) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   Populate(2, 60, 3);
   AddLongRecords(DbPath());
   ASSERT_TRUE(IsInteriorPage(DbPath(), RootPage(DbPath(), "Vehicle")));
@@ -351,6 +359,7 @@ class DamagedTreeRead : public RepairTest, public ::testing::WithParamInterface<
 // The value check decides only on a tree read whole: any page or cell that does not add up ends
 // the reading, where the salvage's reader would pass over it.
 TEST_P(DamagedTreeRead, EndsTheReading) {
+  VLX_FILE_ONLY("the repair reads the file's pages");
   Populate(2, 60, 3);
   AddLongRecords(DbPath());
   GetParam().make(DbPath());

@@ -43,6 +43,7 @@ class RepairSteps : public RepairTest {
 };
 
 TEST_F(RepairSteps, ASoundFileComesOutWithTheSameRecordsAndNumbers) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   Populate(2, 30, 2);
   const Contents before = ReadContents(DbPath());
   const std::string bytes = ReadBytes(DbPath());
@@ -61,6 +62,7 @@ TEST_F(RepairSteps, ASoundFileComesOutWithTheSameRecordsAndNumbers) {
 }
 
 TEST_F(RepairSteps, AMissingVehicleTableIsCreatedEmpty) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   MakeCurrentDatabase();
   {
     RawDb db(DbPath());
@@ -77,6 +79,7 @@ TEST_F(RepairSteps, AMissingVehicleTableIsCreatedEmpty) {
 }
 
 TEST_F(RepairSteps, NullNumbersBecomeZeroAndNullTextsStay) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   MakeCurrentDatabase();
   {
     RawDb db(DbPath());
@@ -95,6 +98,7 @@ TEST_F(RepairSteps, NullNumbersBecomeZeroAndNullTextsStay) {
 
 // The scan reads a large table in pieces: every null is replaced once, wherever it falls.
 TEST_F(RepairSteps, NullsAllThroughALargeTableAreEachReplacedOnce) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   MakeCurrentDatabase();
   const std::vector<int> nulls = {1, 999, 1000, 1001, 2000, 2345, 2500};
   {
@@ -118,6 +122,7 @@ TEST_F(RepairSteps, NullsAllThroughALargeTableAreEachReplacedOnce) {
 // number, but only while the file is the one checked: a null written by another program between
 // the steps is replaced all the same.
 TEST_F(RepairSteps, TheNullScanReadsOnlyWhatChangedSinceTheCheck) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   struct Case {
     const char* name;
     const char* writtenAt;  // the step before which another program writes a null ("": none)
@@ -151,6 +156,7 @@ TEST_F(RepairSteps, TheNullScanReadsOnlyWhatChangedSinceTheCheck) {
 // A disk without room for the compacted copy: the repair stops there, the file and its earlier
 // backup as they were, nothing left beside them.
 TEST_F(RepairSteps, ARepairWithoutRoomForTheCopyLeavesTheFileAndItsBackup) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   Populate(2, 30, 2);
   const std::string mnt = dir.File("small");
   ASSERT_EQ(::mkdir(mnt.c_str(), 0755), 0);
@@ -188,6 +194,7 @@ void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
 class CancelScan : public RepairSteps, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelScan, CancelAsksAndYesKeepsTheReplacementsAlreadyMade) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   MakeCurrentDatabase();
   {
     RawDb db(DbPath());
@@ -218,6 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Repair, CancelScan,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(RepairSteps, ACompanyTableWithoutItsNumberIsUnrecoverable) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   {
     RawDb db(DbPath());
     db.Exec("CREATE TABLE Company (Name1 VARCHAR(40))");
@@ -238,6 +246,7 @@ TEST_F(RepairSteps, ACompanyTableWithoutItsNumberIsUnrecoverable) {
 class DamagedSequence : public RepairSteps, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(DamagedSequence, ADamagedFileIsRebuiltAndTheDamagedOneKept) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   Populate(2, 60, 3);
   if (GetParam() == "PageZeroed") {
     auto pages = LeafPages(DbPath(), "Vehicle");
@@ -264,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Repair, DamagedSequence, ::testing::Values("PageZeroed"
                          [](const auto& info) { return info.param; });
 
 TEST_F(RepairSteps, AFileThatIsNotADatabaseStopsAtTheLowLevelRepair) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   WriteBytes(DbPath(), std::string(8192, 'x'));
   RecordingView view;
   EXPECT_TRUE(Run(view).empty());
@@ -288,6 +298,7 @@ void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
 class HeldOpen : public RepairSteps, public ::testing::WithParamInterface<HeldCase> {};
 
 TEST_P(HeldOpen, TheExclusiveOpeningFailsAndNothingChanges) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   Populate(1, 10, 1);
   const std::string bytes = ReadBytes(DbPath());
   std::string path = DbPath();
@@ -337,6 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Another copy of the program compacting the file writes its work file beside it: a compaction
 // refused because the file is in use leaves that work file alone.
 TEST_F(RepairSteps, ARefusedCompactionLeavesAnotherCopysWorkFile) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   Populate(1, 10, 1);
   std::string path = DbPath();
   Peer peer([path](const std::string&) {
@@ -352,6 +364,7 @@ TEST_F(RepairSteps, ARefusedCompactionLeavesAnotherCopysWorkFile) {
 }
 
 TEST_F(RepairSteps, TheCommandLineWritesTheStepsAndTheFinalText) {
+  VLX_FILE_ONLY("the repair's steps copy and rebuild the file");
   Populate(1, 5, 1);
   std::ostringstream err;
   EXPECT_EQ(RunMaintenance({"repair"}, DbPath(), err), 0);

@@ -20,8 +20,15 @@ using test::RawDb;
 
 class TableSetupTest : public test::DbTest {
  protected:
-  // The table's stored CREATE text, to tell whether it was rebuilt.
+  // The table's stored CREATE text, to tell whether it was rebuilt; on a server its identity
+  // and its fields.
   std::string StoredSql(RawDb& raw, const std::string& table) {
+    if (vlx::test::OnServer())
+      return raw.One("SELECT c.oid::text || ': ' || string_agg(a.attname || ' ' || format_type(a.atttypid, "
+                     "a.atttypmod), ', ' ORDER BY a.attnum) FROM pg_catalog.pg_class c JOIN "
+                     "pg_catalog.pg_attribute a ON a.attrelid = c.oid WHERE c.relname = '" + table +
+                     "' AND c.relnamespace = current_schema()::regnamespace AND a.attnum > 0 AND NOT "
+                     "a.attisdropped GROUP BY c.oid");
     return raw.One("SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + "'");
   }
 };
@@ -65,6 +72,7 @@ const StructureCase kCases[] = {
 class StructureCases : public TableSetupTest, public ::testing::WithParamInterface<StructureCase> {};
 
 TEST_P(StructureCases, KeepEveryRecordAndItsNumber) {
+  VLX_FILE_ONLY("an older shape of the file's tables is rebuilt in the file");
   const StructureCase& c = GetParam();
   const std::string t = c.table;
   const std::string num = AutoNumberField(t);
@@ -123,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(, StructureCases, ::testing::ValuesIn(kCases),
                          });
 
 TEST_F(TableSetupTest, ATypeChangeKeepsTheValueNotItsStoredForm) {
+  VLX_FILE_ONLY("an older shape of the file's tables is rebuilt in the file");
   // Money is stored in ten-thousandths, whole numbers as they are: a change between the two
   // must convert, not copy the stored number.
   MakeCurrentDatabase();
@@ -169,6 +178,7 @@ TEST_F(TableSetupTest, AMissingTableIsCreatedEmptyAndTheOthersAreLeftAlone) {
 }
 
 TEST_F(TableSetupTest, ALeftoverTempTableIsDeletedEvenWhenNothingNeedsRebuilding) {
+  VLX_FILE_ONLY("the work table of a rebuild interrupted in the file");
   MakeCurrentDatabase();
   {
     RawDb raw(DbPath());
@@ -185,6 +195,7 @@ TEST_F(TableSetupTest, ALeftoverTempTableIsDeletedEvenWhenNothingNeedsRebuilding
 }
 
 TEST_F(TableSetupTest, DuplicateRecordNumbersAreReportedAndEveryRecordKept) {
+  VLX_FILE_ONLY("an older shape of the file's tables is rebuilt in the file");
   MakeCurrentDatabase();
   {
     RawDb raw(DbPath());
@@ -209,6 +220,7 @@ TEST_F(TableSetupTest, DuplicateRecordNumbersAreReportedAndEveryRecordKept) {
 }
 
 TEST_F(TableSetupTest, ARecordByRecordCopyShortensTooLongTextsInsteadOfDroppingRecords) {
+  VLX_FILE_ONLY("an older shape of the file's tables is rebuilt in the file");
   MakeCurrentDatabase();
   {
     RawDb raw(DbPath());
@@ -229,6 +241,7 @@ TEST_F(TableSetupTest, ARecordByRecordCopyShortensTooLongTextsInsteadOfDroppingR
 }
 
 TEST_F(TableSetupTest, ARebuildThatFailsPartWayLeavesTheOldTableIntact) {
+  VLX_FILE_ONLY("an older shape of the file's tables is rebuilt in the file");
   MakeCurrentDatabase();
   std::string oldSql;
   {
@@ -254,6 +267,7 @@ TEST_F(TableSetupTest, ARebuildThatFailsPartWayLeavesTheOldTableIntact) {
 }
 
 TEST_F(TableSetupTest, ARebuildWhileAnotherProgramHasTheFileOpenShowsTheVersionMessageAndChangesNothing) {
+  VLX_FILE_ONLY("an older shape of the file's tables is rebuilt in the file");
   MakeCurrentDatabase();
   std::string oldSql;
   {
@@ -281,6 +295,7 @@ TEST_F(TableSetupTest, ARebuildWhileAnotherProgramHasTheFileOpenShowsTheVersionM
 }
 
 TEST_F(TableSetupTest, TheWorkTableHasVehiclesFieldsWithoutAutoNumbering) {
+  VLX_FILE_ONLY("the work table kept in the file (a server's run makes its own temporary one)");
   MakeCurrentDatabase();
   auto db = Database::Open(DbPath());
   TblSetup(*db, "CVehicle");

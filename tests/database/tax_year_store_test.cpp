@@ -2,8 +2,11 @@
 // maintenance that rewrites the file.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "database/database.h"
 #include "database/repair.h"
+#include "database/server_maintenance.h"
 #include "database/tax_year_store.h"
 #include "db_fixture.h"
 #include "repair_fixture.h"
@@ -47,6 +50,8 @@ TEST_F(DbTest, AYearTheFileCannotHoldIsRefusedAndAStrangeStoredOneIsReportedAsDa
     EXPECT_THROW(WriteCurrentTaxYear(*db, 9999), Failure);
     EXPECT_EQ(ReadCurrentTaxYear(*db), 1999);
   }
+  // A server's year field takes only years; a file's holds whatever another tool put there.
+  if (vlx::test::OnServer()) return;
   for (const char* stored : {"'2025x'", "1800", "2025.5"}) {
     {
       RawDb raw(DbPath());
@@ -71,11 +76,21 @@ TEST_F(RepairTest, RepairAndCompactionKeepTheFilesYear) {
     auto db = Database::Open(DbPath());
     WriteCurrentTaxYear(*db, 2025);
   }
+  if (vlx::test::OnServer()) {
+    // The server's own compaction and check of its tables.
+    std::ostringstream said;
+    ASSERT_EQ(CompactServer(DbPath(), said), 0) << said.str();
+    EXPECT_EQ(YearOf(DbPath()), 2025);
+    RawDb(DbPath()).Exec("CREATE EXTENSION IF NOT EXISTS amcheck");
+    ASSERT_EQ(RepairServer(DbPath(), said), 0) << said.str();
+    EXPECT_EQ(YearOf(DbPath()), 2025);
+    return;
+  }
   ASSERT_TRUE(CompactDb(DbPath()));
   EXPECT_EQ(YearOf(DbPath()), 2025);
   {
     RawDb raw(DbPath());  // a null field makes repair rewrite the file
-    raw.Exec("UPDATE Vehicle SET Cost = NULL WHERE rowid = 1");
+    raw.Exec("UPDATE Vehicle SET Cost = NULL WHERE VehicleNumber = 1");
   }
   ASSERT_TRUE(RepairDb(DbPath()));
   EXPECT_EQ(YearOf(DbPath()), 2025);

@@ -106,6 +106,7 @@ TEST_F(TwoProcessTest, EachSeesTheOthersAddsChangesAndDeletesAndConflictsAreRefu
 }
 
 TEST_F(TwoProcessTest, ARebuildWaitsForTheFileToBeFreeAndACrashLeavesNoStaleLock) {
+  VLX_FILE_ONLY("an older shape of the file's tables is rebuilt in the file");
   MakeCurrentDatabase();
   std::string oldSql;
   {

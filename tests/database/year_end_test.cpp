@@ -41,7 +41,12 @@ const std::map<std::string, std::vector<std::pair<std::string, std::string>>> kY
 int ColumnIndex(const std::string& path, const std::string& table, const std::string& field) {
   RawDb raw(path);
   int i = 0;
-  for (const auto& row : raw.Rows("SELECT name FROM pragma_table_info('" + table + "')")) {
+  const std::string names =
+      vlx::test::OnServer()
+          ? "SELECT column_name FROM information_schema.columns WHERE table_schema = current_schema() AND "
+            "table_name = '" + table + "' ORDER BY ordinal_position"
+          : "SELECT name FROM pragma_table_info('" + table + "')";
+  for (const auto& row : raw.Rows(names)) {
     if (row[0] == field) return i;
     ++i;
   }
@@ -103,6 +108,29 @@ class YearEndTest : public RepairTest {
              "ActualCostPlan = 10000 * (800 + VehicleNumber)");
   }
 
+  // What the database holds, to tell whether anything changed: the file's bytes; on a server,
+  // every record.
+  std::string State() { return vlx::test::OnServer() ? Dump(ReadContents(DbPath())) : ReadBytes(DbPath()); }
+  // The year's backup (the n-th of that year): a file beside the database, or a server schema.
+  bool HasBackup(int year, int n = 1) {
+    if (!vlx::test::OnServer()) return FileExists(BackupFile(year, n));
+    RawDb raw(DbPath());
+    return raw.One("SELECT count(*) FROM pg_catalog.pg_namespace WHERE nspname = '" + BackupSchema(year, n) + "'") ==
+           "1";
+  }
+  // What it holds, as State() tells it.
+  std::string BackupState(int year, int n = 1) {
+    if (!vlx::test::OnServer()) return ReadBytes(BackupFile(year, n));
+    return Dump(ReadContents(DbPath(), BackupSchema(year, n)));
+  }
+  std::string BackupFile(int year, int n) const {
+    return dir.File("Vlx1999-year" + std::to_string(year) + (n > 1 ? "-" + std::to_string(n) : "") + ".bak");
+  }
+  static std::string BackupSchema(int year, int n) {
+    return "vlx_year" + std::to_string(year) + (n > 1 ? "_" + std::to_string(n) : "");
+  }
+  // The database as the program names it in its messages.
+  std::string ShownName() { return Database::Open(DbPath())->Path(); }
   void SetYear(int year) {
     auto db = Database::Open(DbPath());
     WriteCurrentTaxYear(*db, year);
@@ -122,7 +150,7 @@ class YearEndTest : public RepairTest {
 TEST_F(YearEndTest, EveryPlanningValueBecomesTheCurrentOneAndNothingElseChanges) {
   MakeYearData();
   const Contents before = ReadContents(DbPath());
-  const std::string bytes = ReadBytes(DbPath());
+  const std::string bytes = State();
   // Every value of both years differs from every other, so a pair copied wrongly shows.
   for (const auto& [table, pairs] : kYearFields)
     for (const auto& [cur, plan] : pairs) {
@@ -140,12 +168,13 @@ TEST_F(YearEndTest, EveryPlanningValueBecomesTheCurrentOneAndNothingElseChanges)
   EXPECT_EQ(out.vehicles, 10);  // two of twelve deleted by the fixture
   EXPECT_EQ(YearOf(DbPath()), 2000);
   EXPECT_EQ(WithoutYear(ReadContents(DbPath())), Rolled(DbPath(), before));
-  EXPECT_EQ(out.backup, dir.File("Vlx1999-year1999.bak"));
-  EXPECT_EQ(ReadBytes(out.backup), bytes);
+  EXPECT_EQ(out.backup, vlx::test::OnServer() ? "the schema vlx_year1999 of " + ShownName()
+                                               : dir.File("Vlx1999-year1999.bak"));
+  EXPECT_EQ(BackupState(1999), bytes);
   EXPECT_EQ(YearEndText(out),
             "The taxation year 2000 has begun: the planning figures of 3 companies, 6 employees and "
             "10 vehicles are now the current year's, and the planning year 2001 starts empty.\n\n"
-            "The database as it was at the end of 1999 is kept in " + dir.File("Vlx1999-year1999.bak") + ".");
+            "The database as it was at the end of 1999 is kept in " + out.backup + ".");
 }
 
 // The cars stay available after the year's end: with the calendar given, each vehicle's days in
@@ -183,11 +212,11 @@ TEST_F(YearEndTest, ASecondRunMovesOnOnlyWhenTheYearAfterIsOffered) {
   MakeYearData(1, 1, 1);
   SetYear(2024);
   const Contents start = ReadContents(DbPath());
-  const std::string bytes2024 = ReadBytes(DbPath());
+  const std::string bytes2024 = State();
   ASSERT_FALSE(Refusal({2024, 2025}));
   const Contents at2025 = ReadContents(DbPath());
   EXPECT_EQ(WithoutYear(at2025), Rolled(DbPath(), start));
-  const std::string bytes2025 = ReadBytes(DbPath());
+  const std::string bytes2025 = State();
 
   auto refused = Refusal({2024, 2025});
   ASSERT_TRUE(refused);
@@ -195,18 +224,19 @@ TEST_F(YearEndTest, ASecondRunMovesOnOnlyWhenTheYearAfterIsOffered) {
   EXPECT_EQ(refused->description(),
             "The taxation year 2026 cannot begin: /prog/TAXYEARS.INI does not offer it.  The database "
             "was not changed: it is still kept for 2025.");
-  EXPECT_EQ(ReadBytes(DbPath()), bytes2025);
-  EXPECT_FALSE(FileExists(dir.File("Vlx1999-year2025.bak")));
+  EXPECT_EQ(State(), bytes2025);
+  EXPECT_FALSE(HasBackup(2025));
 
   ASSERT_FALSE(Refusal({2024, 2025, 2026}));
   EXPECT_EQ(YearOf(DbPath()), 2026);
-  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2025.bak")), bytes2025);
-  EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year2024.bak")), bytes2024);
+  EXPECT_EQ(BackupState(2025), bytes2025);
+  EXPECT_EQ(BackupState(2024), bytes2024);
 }
 
 // The file brought back from its backup and its year ended again: both backups stay, and no
 // output of the program may replace either while the database is open.
 TEST_F(YearEndTest, ABackupOfTheSameYearIsKeptAndNoOutputReplacesIt) {
+  VLX_FILE_ONLY("a backup file put back over the file, and files written beside it");
   MakeYearData(1, 1, 1);
   const std::string first = ReadBytes(DbPath());
   ASSERT_FALSE(Refusal({1999, 2000}));
@@ -241,7 +271,7 @@ TEST_F(YearEndTest, ABackupOfTheSameYearIsKeptAndNoOutputReplacesIt) {
 
 TEST_F(YearEndTest, RefusedWhileAnotherProgramHasTheFileOpen) {
   MakeYearData(1, 2, 1);
-  const std::string bytes = ReadBytes(DbPath());
+  const std::string bytes = State();
   {
     Peer other([path = DbPath(), db = std::make_shared<std::unique_ptr<Database>>()](const std::string&) {
       *db = Database::Open(path);
@@ -253,8 +283,8 @@ TEST_F(YearEndTest, RefusedWhileAnotherProgramHasTheFileOpen) {
     EXPECT_EQ(refused->number(), engine::kDatabaseInUse);
     EXPECT_NE(refused->description().find("already in use by another person or process"), std::string::npos)
         << refused->description();
-    EXPECT_EQ(ReadBytes(DbPath()), bytes);
-    EXPECT_FALSE(FileExists(dir.File("Vlx1999-year1999.bak")));
+    EXPECT_EQ(State(), bytes);
+    EXPECT_FALSE(HasBackup(1999));
     other.Finish();
   }
   // Once the other program closed the file, the year can begin.
@@ -283,21 +313,23 @@ TEST_F(YearEndTest, AFileWithoutAYearFieldOrTableIsRefusedBeforeAnythingIsWritte
       RawDb raw(DbPath());
       raw.Exec(c.change);
     }
-    const std::string bytes = ReadBytes(DbPath());
+    const std::string bytes = State();
     auto refused = Refusal({1999, 2000});
     ASSERT_TRUE(refused) << c.change;
     EXPECT_EQ(refused->number(), c.number);
     std::string says = c.says;
-    if (auto at = says.find("%s"); at != std::string::npos) says.replace(at, 2, DbPath());
+    if (auto at = says.find("%s"); at != std::string::npos)
+      says.replace(at, 2, vlx::test::OnServer() ? ShownName() : DbPath());
     EXPECT_NE(refused->description().find(says), std::string::npos) << refused->description();
-    EXPECT_EQ(ReadBytes(DbPath()), bytes) << c.change;
-    EXPECT_FALSE(FileExists(dir.File("Vlx1999-year1999.bak"))) << c.change;
-    ::unlink(DbPath().c_str());
+    EXPECT_EQ(State(), bytes) << c.change;
+    EXPECT_FALSE(HasBackup(1999)) << c.change;
+    DiscardDatabase();
   }
 }
 
 // A backup that does not fit: nothing changes, nothing is left beside the file.
 TEST_F(YearEndTest, AFullDiskForTheBackupRefusesAndLosesNothing) {
+  VLX_FILE_ONLY("a full disk under the file");
   const std::string mnt = dir.File("small");
   fs::create_directory(mnt);
   vlx::test::SmallDisk disk(mnt, "256k");
@@ -328,6 +360,7 @@ TEST_F(YearEndTest, AFullDiskForTheBackupRefusesAndLosesNothing) {
 // Room for the backup but not for the journal of the changes: rolled back, and the backup that
 // this run made goes with it.
 TEST_F(YearEndTest, AFullDiskForTheChangesRollsBackAndLeavesNoBackup) {
+  VLX_FILE_ONLY("a full disk under the file");
   const std::string mnt = dir.File("small");
   fs::create_directory(mnt);
   vlx::test::SmallDisk disk(mnt, "512k");
@@ -378,7 +411,7 @@ bool RunAndKill(const std::string& path, std::chrono::microseconds delay) {
 
 TEST_F(YearEndTest, KilledAtAnyMomentTheFileIsAtTheOldYearOrWhollyAtTheNew) {
   MakeYearData(3, 60, 3);
-  const std::string original = ReadBytes(DbPath());
+  const std::string original = State();
   const Contents before = WithoutYear(ReadContents(DbPath()));
   const Contents after = Rolled(DbPath(), ReadContents(DbPath()));
 
@@ -391,10 +424,16 @@ TEST_F(YearEndTest, KilledAtAnyMomentTheFileIsAtTheOldYearOrWhollyAtTheNew) {
   std::uniform_int_distribution<long> when(0, long(took.count()) * 3 / 2);
   int killed = 0, old = 0, rolled = 0;
   for (int i = 0; i < 20; ++i) {
-    WriteBytes(DbPath(), original);
-    ::unlink(dir.File("Vlx1999-year1999.bak").c_str());
+    if (vlx::test::OnServer()) {
+      DiscardDatabase();
+      MakeYearData(3, 60, 3);
+      ASSERT_EQ(State(), original);
+    } else {
+      WriteBytes(DbPath(), original);
+      ::unlink(dir.File("Vlx1999-year1999.bak").c_str());
+    }
     if (RunAndKill(DbPath(), std::chrono::microseconds(when(gen)))) ++killed;
-    ASSERT_TRUE(CheckFile(DbPath()).empty()) << "after kill " << i;
+    if (!vlx::test::OnServer()) ASSERT_TRUE(CheckFile(DbPath()).empty()) << "after kill " << i;
     const int year = YearOf(DbPath());  // opening plays back what the killed run began
     const Contents now = WithoutYear(ReadContents(DbPath()));
     if (year == 1999) {
@@ -404,8 +443,9 @@ TEST_F(YearEndTest, KilledAtAnyMomentTheFileIsAtTheOldYearOrWhollyAtTheNew) {
       ++rolled;
       EXPECT_EQ(year, 2000) << "after kill " << i;
       EXPECT_EQ(now, after) << "after kill " << i;
-      EXPECT_EQ(ReadBytes(dir.File("Vlx1999-year1999.bak")), original) << "after kill " << i;
+      EXPECT_EQ(BackupState(1999), original) << "after kill " << i;
     }
+    if (vlx::test::OnServer()) continue;
     // Nothing but the database, its presence file, once complete the backup, and a journal that
     // the engine has nothing to play back from (a kill as it was being begun).
     for (const std::string& name : FolderFiles(dir.path())) {

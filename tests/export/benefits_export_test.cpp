@@ -23,6 +23,7 @@
 #include "export/benefits_export.h"
 #include "cli/commands.h"
 #include "support/scripted.h"
+#include "support/test_engine.h"
 #include "support/years_in_force.h"
 
 namespace vlx::exporting {
@@ -56,18 +57,21 @@ struct EmployeeRecord {
 class BenefitExport : public ::testing::Test {
  protected:
   void SetUp() override {
+    VLX_NEED_ENGINE();
     dir_ = fs::temp_directory_path() / ("vlx-export-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
-    path_ = (dir_ / "Vlx1999.mdb").string();
+    database_.emplace((dir_ / "Vlx1999.mdb").string());
+    path_ = database_->Name();
     db::Database::Create(path_);
     db_ = db::Database::Open(path_);
     db::TblSetupAll(*db_);
   }
   void TearDown() override {
     db_.reset();
-    fs::remove_all(dir_);
+    database_.reset();
+    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   std::int32_t AddCompany(const char* name, bool dealership, std::int64_t aveCur) {
@@ -162,6 +166,7 @@ class BenefitExport : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::optional<vlx::test::TestDatabase> database_;
   std::string path_;
   std::unique_ptr<db::Database> db_;
   std::int32_t acme_ = 0, dealer_ = 0;
@@ -312,6 +317,7 @@ TEST_F(BenefitExport, AnEmployeeWithoutVehiclesHasNoFigures) {
 // Employees come in the employee cursor's order and each one's vehicles in the vehicle
 // cursor's, whatever order they were stored in: the database's own ORDER BY is the measure,
 // with nulls, letter case, accents, equal names and a binary description among the keys.
+// (Nulls where the file puts them, said outright: a server would put them the other way.)
 TEST_F(BenefitExport, RowsInTheCursorsOrder) {
   const std::int32_t company = AddCompany("Fleet", false, 0);
   for (const char* name : {"Émile", "zoé", "emile", "Abel", "Émile", "ÉMILE"})
@@ -335,13 +341,13 @@ TEST_F(BenefitExport, RowsInTheCursorsOrder) {
     return n;
   };
   const std::vector<std::int32_t> employees =
-      numbers("SELECT EmployeeNumber FROM Employee ORDER BY Name COLLATE VLX_NAMES, EmployeeNumber");
+      numbers("SELECT EmployeeNumber FROM Employee ORDER BY Name COLLATE VLX_NAMES NULLS FIRST, EmployeeNumber");
   std::vector<std::int32_t> vehicles;
   for (std::int32_t employee : employees)
     for (std::int32_t v : numbers("SELECT VehicleNumber FROM Vehicle WHERE EmployeeNumber = " +
                                   std::to_string(employee) +
-                                  " ORDER BY DateAvailable DESC, Description COLLATE VLX_NAMES, "
-                                  "VehicleNumber"))
+                                  " ORDER BY DateAvailable DESC NULLS LAST, Description COLLATE VLX_NAMES "
+                                  "NULLS FIRST, VehicleNumber"))
       vehicles.push_back(v);
   ASSERT_EQ(vehicles.size(), std::size(rows));
 
@@ -385,6 +391,7 @@ TEST_F(BenefitExport, TheVehicleCursorWalksTheVehiclesInTheExportsOrder) {
 // in case or accents, empty dates and names, numbers and binary data where texts belong,
 // vehicles of no employee or of an employee numbered by a text, and another company's.
 TEST_F(BenefitExport, ACompanysVehiclesReadAtOnceComeInTheCursorsOrder) {
+  VLX_FILE_ONLY("values only the file's tables hold, their fields' checks set aside");
   const std::int32_t fleet = AddCompany("Fleet", false, 0);
   const std::int32_t other = AddCompany("Other", false, 0);
   for (const char* name : {"Émile", "zoé", "Ann"}) AddEmployee(fleet, {name, "ON", false, false, 26, 0, 0, 0, 0, {}});
@@ -477,6 +484,7 @@ TEST_F(BenefitExport, StandardOutputThatFailsIsAFailureWithItsMessage) {
 // Standard output opened on the database itself (appended to, or read and written) is refused
 // before a word is written: the file keeps every byte.  Another file beside it takes the text.
 TEST_F(BenefitExport, StandardOutputOnTheDatabaseItselfIsRefused) {
+  VLX_FILE_ONLY("standard output opened on the file");
   BuildClients();
   db_.reset();
   auto bytes = [](const std::string& path) {
@@ -510,6 +518,7 @@ TEST_F(BenefitExport, StandardOutputOnTheDatabaseItselfIsRefused) {
 }
 
 TEST_F(BenefitExport, ReadingLeavesTheFileUnchanged) {
+  VLX_FILE_ONLY("the file's time and size");
   BuildClients();
   db_.reset();
   const auto before = fs::last_write_time(path_);

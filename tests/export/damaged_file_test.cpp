@@ -35,6 +35,11 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// 40 characters of no meaning, as each engine makes them.
+std::string RandomText() {
+  return vlx::test::OnServer() ? "md5(random()::text) || 'abcdefgh'" : "substr(hex(randomblob(20)), 1, 40)";
+}
+
 struct Result {
   int status;
   std::string out, err;
@@ -52,14 +57,14 @@ class DamagedFileExport : public db::test::DbTest {
   // x 12 = 7,200 plus 20,000 km x 0.14 = 2,800 in 1999, and
   // `extra` more companies of the same kind so that the file spans many pages.
   void Build(int extra = 0) {
-    ::unlink(DbPath().c_str());
+    if (!vlx::test::OnServer()) ::unlink(DbPath().c_str());
     MakeCurrentDatabase();
     RawDb raw(DbPath());
     raw.Exec("BEGIN");
     raw.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
              std::to_string(extra + 1) +
              ") INSERT INTO Company (CompanyNumber, Name1, Name2, Prov) "
-             "SELECT i, 'Company ' || i, substr(hex(randomblob(20)), 1, 40), 'ON' FROM n");
+             "SELECT i, 'Company ' || i, " + RandomText() + ", 'ON' FROM n");
     raw.Exec("INSERT INTO Employee (CompanyNumber, EmployeeNumber, Name, Prov, PayPeriods) "
              "SELECT CompanyNumber, CompanyNumber, 'Employee ' || CompanyNumber, 'ON', 12 FROM Company");
     raw.Exec("INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, CostType, Cost, "
@@ -71,10 +76,12 @@ class DamagedFileExport : public db::test::DbTest {
   }
 
   // The same file with plain tables, as an older program or another tool may leave it: no
-  // checks keep the stored values in the format.
+  // checks keep the stored values in the format.  (A server's tables are its administrator's:
+  // there the values are those its fields hold.)
   void BuildPlain(const std::function<void(std::vector<db::test::Col>&)>& vehicleShape = {},
                   int extra = 0) {
     Build(extra);
+    if (vlx::test::OnServer()) return;
     RawDb raw(DbPath());
     raw.Exec("BEGIN");
     for (const char* t : {"Company", "Employee", "Vehicle"}) {
@@ -98,6 +105,7 @@ class DamagedFileExport : public db::test::DbTest {
 };
 
 TEST_F(DamagedFileExport, AFileCutShortIsRefusedAtEverySize) {
+  VLX_FILE_ONLY("the file cut short");
   Build(400);
   const std::string whole = ReadBytes(DbPath());
   ASSERT_GT(whole.size(), 20000u);
@@ -119,23 +127,24 @@ struct BadValue {
   const char* name;
   const char* sql;
   const char* because;
+  bool fitsTheFields;  // a value of the field's type, which a server's field holds too
 };
 
 const BadValue kBadValues[] = {
-    {"text in an amount", "UPDATE Vehicle SET Cost = 'lots'", "'lots' in the field 'Cost'"},
+    {"text in an amount", "UPDATE Vehicle SET Cost = 'lots'", "'lots' in the field 'Cost'", false},
     {"kilometres beyond 32 bits", "UPDATE Vehicle SET PersonalKmCur = 5000000000",
-     "5000000000 in the field 'PersonalKmCur'"},
+     "5000000000 in the field 'PersonalKmCur'", false},
     {"a date that is no date", "UPDATE Vehicle SET DateAvailable = 'someday'",
-     "'someday' in the field 'DateAvailable'"},
+     "'someday' in the field 'DateAvailable'", false},
     // The calculation, like the window, takes no null for the reimbursements.
-    {"a null reimbursement", "UPDATE Vehicle SET SBCReimbCur = NULL", "Invalid use of Null (94)"},
+    {"a null reimbursement", "UPDATE Vehicle SET SBCReimbCur = NULL", "Invalid use of Null (94)", true},
     {"days beyond 16 bits", "UPDATE Vehicle SET DaysAvailableCur = 70000",
-     "70000 in the field 'DaysAvailableCur'"},
+     "70000 in the field 'DaysAvailableCur'", false},
     // Stored values that fit their fields, but whose remaining pay periods (32,767 - (-32,768))
     // overflow the calculation.
     {"pay periods that overflow the calculation",
      "UPDATE Employee SET PayPeriods = 32767, PayPeriodsToDateCur = -32768",
-     "Employee.ShowPerPay: Overflow (6)"},
+     "Employee.ShowPerPay: Overflow (6)", true},
 };
 
 void PrintTo(const BadValue& c, std::ostream* os) { *os << c.name; }
@@ -143,6 +152,7 @@ void PrintTo(const BadValue& c, std::ostream* os) { *os << c.name; }
 class BadValues : public DamagedFileExport, public ::testing::WithParamInterface<BadValue> {};
 
 TEST_P(BadValues, StopTheExportWithTheReason) {
+  if (!GetParam().fitsTheFields) VLX_FILE_ONLY("a value that only the file's plain tables hold");
   BuildPlain();
   { RawDb(DbPath()).Exec(GetParam().sql); }
   for (const char* format : {"json", "csv"}) {
@@ -162,6 +172,7 @@ INSTANTIATE_TEST_SUITE_P(, BadValues, ::testing::ValuesIn(kBadValues), [](const 
 // Far into a long file, after many rows have been read, decoded and written: the export still
 // stops with the reason and writes nothing.
 TEST_F(DamagedFileExport, ABadValueFarIntoALongFileStillStopsTheExport) {
+  VLX_FILE_ONLY("a value that only the file's plain tables hold");
   BuildPlain({}, 3000);
   ASSERT_EQ(Export().status, 0);
   {
@@ -190,6 +201,7 @@ TEST_F(DamagedFileExport, NullAmountsReadAsZeroAndTheFiguresAreComputed) {
 }
 
 TEST_F(DamagedFileExport, TablesOfAnotherVersion) {
+  VLX_FILE_ONLY("the file's tables of another version");
   // Older: a field missing.  The window would add it; the export may not write, so it says so.
   BuildPlain([](auto& cols) {
     std::erase_if(cols, [](const auto& c) { return c.name == "PersonalKmCur"; });
@@ -205,6 +217,7 @@ TEST_F(DamagedFileExport, TablesOfAnotherVersion) {
 }
 
 TEST_F(DamagedFileExport, RecordNumbersBeyond32BitsAreDamageNotAnotherEmployee) {
+  VLX_FILE_ONLY("a record number that only the file's plain tables hold");
   // Cut to 32 bits, employee 2,147,483,648 would take over the vehicles of 2,147,483,647.
   BuildPlain();
   {
@@ -220,6 +233,7 @@ TEST_F(DamagedFileExport, RecordNumbersBeyond32BitsAreDamageNotAnotherEmployee) 
 }
 
 TEST_F(DamagedFileExport, ACraftedEndlessViewIsRefusedAndNeverRun) {
+  VLX_FILE_ONLY("a crafted file");
   Build();
   {
     RawDb raw(DbPath());
@@ -231,6 +245,7 @@ TEST_F(DamagedFileExport, ACraftedEndlessViewIsRefusedAndNeverRun) {
 }
 
 TEST_F(DamagedFileExport, ReadingWhileAnotherProgramWritesSaysTheFileIsBusy) {
+  VLX_FILE_ONLY("the file's write lock keeps readers out (a server's never does)");
   Build();
   // The lock is taken after the export has opened the file: the first read inside it waits.
   db::test::Peer writer([path = DbPath()](const std::string&) {
@@ -271,6 +286,7 @@ TEST_F(DamagedFileExport, CsvTextThatCouldStartAFormulaIsWrittenAsText) {
 }
 
 TEST_F(DamagedFileExport, ALinkedProgramFolderIsFollowed) {
+  VLX_FILE_ONLY("links to the file's folder");
   Build();
   const std::string linked = dir.File("linked");
   ASSERT_EQ(::symlink(dir.path().c_str(), linked.c_str()), 0);
@@ -328,18 +344,20 @@ class Writer {
   static void Run(const std::string& path, int fd, int pauseAt) {
     try {
       auto db = db::Database::Open(path);
-      db->Conn().Exec("PRAGMA cache_size = 4");
-      // A killed process loses nothing the kernel already has, so waiting for the disk (which
-      // a power cut would need) only slows the test down.
-      db->Conn().Exec("PRAGMA synchronous = OFF");
+      if (!db->OnServer()) {
+        db->Conn().Exec("PRAGMA cache_size = 4");
+        // A killed process loses nothing the kernel already has, so waiting for the disk (which
+        // a power cut would need) only slows the test down.
+        db->Conn().Exec("PRAGMA synchronous = OFF");
+      }
       auto last = db->OpenSnapshot(
           "SELECT coalesce(max(CAST(substr(Name1, 7) AS INTEGER)) + 1, 0) AS k FROM Company "
-          "WHERE Name1 LIKE 'State %'");
+          "WHERE substr(Name1, 1, 6) = 'State '");
       last.MoveFirst();
       const int first = CLngX(last.Field("k"));
       for (int k = first;; ++k) {
         db->BeginTrans();
-        db->Execute("UPDATE Company SET Name1 = ?, Name2 = hex(randomblob(20))",
+        db->Execute("UPDATE Company SET Name1 = ?, Name2 = " + RandomText(),
                     {FieldValue("State " + std::to_string(k))});
         db->Execute("UPDATE Vehicle SET PersonalKmCur = ?", {FieldValue(std::int32_t(100 * k))});
         if (k - first == pauseAt) {
@@ -376,6 +394,7 @@ Seen StatesIn(const std::string& json) {
 }
 
 TEST_F(DamagedFileExport, AJournalLeftByAKilledWriterIsPlayedBackAndTheLastSavedStateShown) {
+  VLX_FILE_ONLY("the file's journal");
   Build(120);
   {
     Writer w(DbPath(), 3);
@@ -434,7 +453,7 @@ TEST_F(DamagedFileExport, AfterEachOfManyKilledWritersTheExportAgreesWithTheLast
       }
     }
     struct stat st {};
-    if (::stat((DbPath() + "-journal").c_str(), &st) == 0 && st.st_size > 0) ++journals;
+    if (!vlx::test::OnServer() && ::stat((DbPath() + "-journal").c_str(), &st) == 0 && st.st_size > 0) ++journals;
     Result r = Export();
     ASSERT_EQ(r.status, 0) << r.err;
     Seen seen = StatesIn(r.out);
@@ -445,7 +464,7 @@ TEST_F(DamagedFileExport, AfterEachOfManyKilledWritersTheExportAgreesWithTheLast
     EXPECT_EQ(Count(r.out, "\"Name1\":\"State " + std::to_string(k) + "\""), 61u);
     EXPECT_EQ(seen.opCosts, std::set<std::string>{std::to_string(14 * k)});
   }
-  EXPECT_GE(journals, 16) << "the odd runs all leave a journal to play back";
+  if (!vlx::test::OnServer()) EXPECT_GE(journals, 16) << "the odd runs all leave a journal to play back";
 }
 
 }  // namespace

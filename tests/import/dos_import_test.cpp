@@ -219,7 +219,7 @@ TEST_F(ImportFixture, NoAtTheErrorPromptRollsBackTheCompanyBeingConverted) {
   EXPECT_TRUE(r.cancelled);
   ASSERT_EQ(events.events.size(), 1u);
   EXPECT_EQ(events.events[0].title, kStepFailureTitle);
-  EXPECT_NE(events.events[0].description.find("integer overflow"), std::string::npos)
+  EXPECT_NE(events.events[0].description.find(OverflowSaid()), std::string::npos)
       << events.events[0].description;
   EXPECT_EQ(Rows("SELECT Name1 FROM Company"), (Table{{"Émond Transport Ltée"}}));
   EXPECT_EQ(One("SELECT COUNT(*) FROM Employee"), "2");
@@ -329,6 +329,7 @@ namespace {
 // Another program writing to the file: each company's transaction cannot begin; passing over
 // the error leaves the company out and says so.
 TEST_F(ImportFixture, ALockedDatabaseLeavesCompaniesOutAndCountsThem) {
+  VLX_FILE_ONLY("the file's write lock (on a server, one writer never keeps another from adding records)");
   db::SetBusyTimeout(200);
   vlx::test::WriteDosFolder(dos.path(), SampleDosFiles());
   DosData data = ReadDosFolder(dos.path());
@@ -462,7 +463,10 @@ TEST_F(ImportFixture, ControlCharactersInTextsBecomeBlanksAndAreCounted) {
   EXPECT_EQ(One("SELECT Name FROM Employee WHERE FileNumber = 'E-12'"), "Claire [31mTremblay");
   EXPECT_EQ(One("SELECT Description FROM Vehicle WHERE SerialNumber = 'SN-1'"), "Ford Taurus")
       << "the whole text, not cut at the NUL";
-  EXPECT_EQ(One("SELECT COUNT(*) FROM Company WHERE Name1 GLOB '*[' || char(1) || '-' || char(31) || ']*'"), "0");
+  EXPECT_EQ(One(vlx::test::OnServer()
+                    ? "SELECT COUNT(*) FROM Company WHERE Name1 COLLATE \"C\" ~ '[\\x01-\\x1f]'"
+                    : "SELECT COUNT(*) FROM Company WHERE Name1 GLOB '*[' || char(1) || '-' || char(31) || ']*'"),
+            "0");
 }
 
 }  // namespace

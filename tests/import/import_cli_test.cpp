@@ -112,7 +112,7 @@ TEST_F(CliFixture, AFailureStopsAndKeepsNothingOfTheFailingCompany) {
   EXPECT_EQ(Run({dos.path()}), 1);
   EXPECT_EQ(out.str(), "Companies added: 1\nEmployees added: 2\nVehicles added: 3\nTexts shortened: 1\n"
                        "Texts with control characters replaced by blanks: 0\n");
-  EXPECT_NE(err.str().find("Import.ImportVehicle: integer overflow"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Import.ImportVehicle: " + OverflowSaid()), std::string::npos) << err.str();
   EXPECT_NE(err.str().find("Import cancelled"), std::string::npos) << err.str();
   EXPECT_EQ(Rows("SELECT Name1 FROM Company"), (std::vector<std::vector<std::string>>{{"Émond Transport Ltée"}}));
 }
@@ -162,6 +162,7 @@ TEST_F(CliFixture, CreatesTheDatabaseWhenMissing) {
 }
 
 TEST_F(CliFixture, RefusesADatabaseWhoseTableIsAView) {
+  VLX_FILE_ONLY("a view made in the file where a table belongs");
   {
     db::test::RawDb raw(DbPath());
     raw.Exec("ALTER TABLE Company RENAME TO Kept");

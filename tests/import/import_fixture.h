@@ -2,6 +2,7 @@
 // A DOS folder and a database file in temporary folders, and events that record what the
 // conversion asked and told.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -39,7 +40,10 @@ struct ImportFixture : ::testing::Test {
     auto d = db::Database::Open(DbPath());
     db::TblSetupAll(*d);
   }
-  std::string DbPath() const { return home.File("Vlx1999.mdb"); }
+  // A file in the home folder, or on the server run a fresh server database.
+  std::string DbPath() const { return database.Name(); }
+  // The server run is skipped, saying why, when no test server runs.
+  void SetUp() override { VLX_NEED_ENGINE(); }
   ImportResult Import(const vlx::test::DosFiles& files, ImportOptions o = {}) {
     vlx::test::WriteDosFolder(dos.path(), files);
     return ImportFolder(o);
@@ -54,11 +58,27 @@ struct ImportFixture : ::testing::Test {
     return raw.Rows(sql);
   }
   // Inserts into `table` of a record matching `condition` fail from now on, as a file whose
-  // index another program added can make them fail: the index's expression overflows.
+  // index another program added can make them fail: the index's expression overflows.  (A
+  // server works out a constant expression as the index is made: there it depends on a field.)
   void FailInsertsWhere(const std::string& table, const std::string& condition) {
     db::test::RawDb raw(DbPath());
-    raw.Exec("CREATE INDEX FailingFor" + table + " ON " + table + " ((CASE WHEN " + condition +
-             " THEN abs(-9223372036854775807 - 1) ELSE 0 END))");
+    const std::string overflow = vlx::test::OnServer() ? "0 * CompanyNumber + 9223372036854775807 + 1"
+                                                       : "abs(-9223372036854775807 - 1)";
+    raw.Exec("CREATE INDEX FailingFor" + table + " ON " + table + " ((CASE WHEN " + condition + " THEN " +
+             overflow + " ELSE 0 END))");
+  }
+  // What the engine says of that overflow.
+  static std::string OverflowSaid() {
+    return vlx::test::OnServer() ? "Numeric field overflow.  (bigint out of range)" : "integer overflow";
+  }
+  // The database gone, so that the next one starts afresh: the file deleted; on a server, the
+  // program's tables dropped.
+  void DiscardDatabase() {
+    if (!database.IsServer()) {
+      ::unlink(DbPath().c_str());
+      return;
+    }
+    db::test::RawDb(DbPath()).Exec("DROP TABLE IF EXISTS Company, Employee, Vehicle, TaxYear");
   }
   std::string One(const std::string& sql) {
     db::test::RawDb raw(DbPath());
@@ -66,6 +86,7 @@ struct ImportFixture : ::testing::Test {
   }
 
   db::test::TempFolder dos, home;
+  vlx::test::TestDatabase database{home.File("Vlx1999.mdb")};
   RecordingEvents events;
 };
 

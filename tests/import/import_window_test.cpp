@@ -27,6 +27,7 @@
 #include "shell/hooks.h"
 #include "shell/main_scrn.h"
 #include "support/scripted.h"
+#include "support/test_engine.h"
 
 namespace vlx::import {
 namespace {
@@ -39,10 +40,14 @@ struct ImportWindowTest : ::testing::Test {
     db::SetFileNames();
     shell::ShellHooks() = {};
     RegisterImport();
+    // On the server run the window opens a server database, named as an office names it.
+    if (database.IsServer()) settings.Save(std::string(kAppTitle), "Database", "Name", database.Name());
     shell::OpenDatabaseForShell();
     main.RefreshCommands();
     main.show();
   }
+  // The server run is skipped, saying why, when no test server runs.
+  void SetUp() override { VLX_NEED_ENGINE(); }
   ~ImportWindowTest() override {
     for (const auto& r : reporter.reports)
       ADD_FAILURE() << "unexpected failure report " << r.title << ": " << r.description;
@@ -84,6 +89,7 @@ struct ImportWindowTest : ::testing::Test {
 
   QTemporaryDir home, userHome, dos;
   std::string oldHome;
+  test::TestDatabase database{home.path().toStdString() + "/Vlx1999.mdb"};
   test::ScopedSettings settings;
   test::RecordingReporter reporter;
   test::ScriptedPrompter prompter;
@@ -324,8 +330,11 @@ TEST_F(ImportWindowTest, NoAtTheErrorPromptKeepsWholeCompaniesOnly) {
   Import* w = Open();
   QString folder = Folder("dos", {});
   // The second company cannot be added: an index another program put on the table fails for it.
-  app::dbMain->Conn().Exec("CREATE INDEX Failing ON Company ((CASE WHEN Name1 = 'Maple Motors' "
-                          "THEN abs(-9223372036854775807 - 1) ELSE 0 END))");
+  // (A server works out a constant expression as the index is made: there it depends on a field.)
+  app::dbMain->Conn().Exec(std::string("CREATE INDEX Failing ON Company ((CASE WHEN Name1 = 'Maple Motors' THEN ") +
+                           (test::OnServer() ? "0 * CompanyNumber + 9223372036854775807 + 1"
+                                             : "abs(-9223372036854775807 - 1)") +
+                           " ELSE 0 END))");
   vlx::test::WriteDosFolder(folder.toStdString(), vlx::test::SampleDosFiles());
   w->SetDirPath(folder);
   prompter.Answer(Answer::Yes);

@@ -1,5 +1,5 @@
-// The import killed at random moments (as a crash or a power cut would stop it): the file stays
-// sound and holds whole companies only.
+// The import killed at random moments (as a crash or a power cut would stop it): the database
+// stays sound and holds whole companies only.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -47,7 +47,7 @@ TEST_F(ImportFixture, KilledAtRandomMomentsLeavesWholeCompaniesOnly) {
   std::uniform_int_distribution<long> when(0, full.count());
   int interrupted = 0;
   for (int round = 0; round < 8; ++round) {
-    ::unlink(DbPath().c_str());
+    DiscardDatabase();
     db::Database::Create(DbPath());
     { auto d = db::Database::Open(DbPath()); db::TblSetupAll(*d); }
     long delay = when(rng);
@@ -58,7 +58,7 @@ TEST_F(ImportFixture, KilledAtRandomMomentsLeavesWholeCompaniesOnly) {
     if (WIFSIGNALED(status)) ++interrupted;
     SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) +
                  ", killed after " + std::to_string(delay) + " us");
-    EXPECT_EQ(One("PRAGMA integrity_check"), "ok");
+    if (!vlx::test::OnServer()) EXPECT_EQ(One("PRAGMA integrity_check"), "ok");
     // Every company that is there has all its employees and vehicles.
     auto rows = Rows("SELECT c.Name1, (SELECT COUNT(*) FROM Employee e WHERE e.CompanyNumber = "
                      "c.CompanyNumber), (SELECT COUNT(*) FROM Vehicle v WHERE v.CompanyNumber = "
