@@ -268,9 +268,6 @@ std::unique_ptr<Database> Database::OpenServer(const std::string& connection, Ac
   auto conn = std::make_shared<Connection>(Connection::ServerTag{}, connection);
   std::unique_ptr<Database> db(new Database(conn->path(), access, true));
   db->conn_ = std::move(conn);
-  // A statement kept waiting by another user's lock fails after the wait a file allows, rather
-  // than waiting for ever (0 would mean no limit on a server).
-  db->conn_->Exec("SET lock_timeout = " + std::to_string(std::max(1, BusyTimeout())));
   if (access == Access::Exclusive) {
     if (!db->ServerLock(true, 0))
       throw Failure(engine::kDatabaseInUse,
