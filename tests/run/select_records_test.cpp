@@ -13,6 +13,7 @@
 #include "database/table_setup.h"
 #include "run/select_records.h"
 #include "support/test_engine.h"
+#include "support/server_database.h"
 
 namespace vlx::selection {
 namespace {
@@ -657,6 +658,50 @@ TEST_F(Filters, KeptRowsWalkedAsTheRunWalksThem) {
   EXPECT_EQ(CStrX(rows->Current().Field("name")), "Zoe");
   EXPECT_EQ(CStrX(rows->Field("CVEHICLE.Description")), "Zoe1");
   EXPECT_THROW(rows->Field("NoSuchField"), Failure);
+}
+
+// On a server the kept rows are read from it a block at a time: the run's way of reading (each
+// row, then the row before it again, and each report from the first row) gives the selected
+// rows value for value without an exchange with the server for each row.
+TEST(KeptRowsOnAServer, ComeABlockAtATime) {
+  VLX_NEED_SERVER();
+  vlx::test::ServerDatabase server;
+  db::Database::Create(server.Name());
+  auto dbm = db::Database::Open(server.Name());
+  db::TblSetupAll(*dbm);
+  Builder build(*dbm);
+  const std::int32_t company = build.Company("Acme");
+  std::int32_t first = 0;
+  for (int e = 0; e < 150; ++e) {
+    const std::int32_t n = build.Employee(company, {.name = "Employee " + std::to_string(1000 - e)});
+    if (!first) first = n;
+    for (int v = 0; v < 2; ++v) build.Vehicle(company, n, {.description = "Car " + std::to_string(e) + "-" + std::to_string(v)});
+  }
+  RowSelection held(*dbm, {company, first, nullptr}, {}), kept(*dbm, {company, first, nullptr}, {});
+  const auto expected = held.SelectRecords();
+  const auto rows = kept.SelectRecordsKept();
+  ASSERT_TRUE(expected && rows);
+  const long n = rows->RecordCount();
+  ASSERT_EQ(n, 300);
+  ASSERT_EQ(expected->RecordCount(), n);
+  auto check = [&](long i) {
+    for (const auto& [table, field] : rows->Columns())
+      ASSERT_EQ(rows->FieldAt(i, table + "." + field), expected->FieldAt(i, table + "." + field))
+          << "row " << i << " " << table << "." << field;
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (long i = 0; i < n; ++i) {
+      check(i);
+      if (i > 0) check(i - 1);
+    }
+  for (long i = n - 1; i >= 0; --i) check(i);
+  EXPECT_THROW(rows->FieldAt(n, "Name"), Failure);
+  // How often the server ran the statements that read the set (the server's own count).
+  db::Statement runs(dbm->Conn(), "SELECT coalesce(sum(generic_plans + custom_plans), 0) FROM pg_prepared_statements "
+                                   "WHERE statement LIKE '%ReportRowSet%' AND statement NOT LIKE 'INSERT%'");
+  ASSERT_TRUE(runs.Step());
+  EXPECT_GT(runs.ColumnInt(0), 0);
+  EXPECT_LE(runs.ColumnInt(0), 3 * (n / 128 + 2) + (n / 128 + 2));
 }
 
 }  // namespace
