@@ -13,7 +13,9 @@
 //             saving its own employees through the cursor (each save adds one to a count the
 //             process keeps), adding one to a vehicle it shares with four others (a conflict
 //             is answered as a user would: the cursor shows the other's save, and the process
-//             saves again on top of it), and printing its company's benefits every 25 saves.
+//             saves again on top of it), and printing every 25 saves: in turn its company's
+//             benefits (the export) and its company's report rows (the run's kept rows, read
+//             to the end).  Every 50 saves it opens its employees' cursor again.
 //             Afterwards every count and every shared vehicle is read back: the saves per
 //             second, the lost updates (a stored value that is not the saves made), the
 //             conflicts (3197, the only failure a save may meet) and every other failure, a
@@ -49,6 +51,7 @@
 #include "database/recordset.h"
 #include "database/server_engine.h"
 #include "database/table_setup.h"
+#include "run/select_records.h"
 
 namespace {
 
@@ -222,6 +225,18 @@ void Keep(benchmark::State& state, const std::string& key, std::vector<double> w
   state.counters["cpu_s"] = gCpu[key];
 }
 
+// The whole machine's busy seconds (all processes, the server's and other users' too).
+double MachineBusy() {
+  std::FILE* f = std::fopen("/proc/stat", "r");
+  if (!f) return 0;
+  unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+  const int n = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice, &system, &idle, &iowait,
+                            &irq, &softirq, &steal);
+  std::fclose(f);
+  if (n < 4) return 0;
+  return double(user + nice + system + irq + softirq + steal) / double(::sysconf(_SC_CLK_TCK));
+}
+
 double SelfCpu() {
   struct rusage u {};
   ::getrusage(RUSAGE_SELF, &u);
@@ -388,20 +403,37 @@ ClientResult Client(const std::string& database, int company, std::int64_t share
         }
       }
     }
-    if (turn % 25 == 24) {
+    if (turn % 50 == 49)
+      employees = dbm->OpenRecordset("SELECT * FROM Employee WHERE CompanyNumber = ? ORDER BY " +
+                                         std::string(db::kEmployeeOrder),
+                                     {FieldValue(std::int32_t(company))});
+    if (turn % 50 == 24) {
       std::ostringstream out, err;
       if (cli::Run({"benefits", "--company", std::to_string(company), "--format", "csv"}, database, out, err) == 0 &&
           out.str().size() > 100)
         ++r.prints;
       else
         ++r.failures;
+    } else if (turn % 50 == 49) {
+      try {
+        selection::RowSelection select(*dbm, {company, std::int32_t(mine.front()), nullptr}, {});
+        auto rows = select.SelectRecordsKept();
+        long values = 0;
+        if (rows)
+          for (long i = 0; i < rows->RecordCount(); ++i)
+            for (const auto& [table, field] : rows->Columns()) values += rows->FieldAt(i, table + "." + field).IsNull() ? 0 : 1;
+        if (rows && rows->RecordCount() == kEmployeesEach * kVehiclesEach && values > 0) ++r.prints;
+        else ++r.failures;
+      } catch (const Failure& f) {
+        failed(f);
+      }
     }
   }
   return r;
 }
 
 struct StressFigures {
-  double seconds = 0, cpu = 0;
+  double seconds = 0, cpu = 0, machine = 0;
   long saves = 0, shared = 0, conflicts = 0, deadlocks = 0, failures = 0, lost = 0, prints = 0, clients = 0;
 };
 
@@ -425,6 +457,7 @@ StressFigures Stress(double seconds) {
   std::vector<int> reads;
   std::fflush(nullptr);
   const auto start = std::chrono::steady_clock::now();
+  const double busy0 = MachineBusy();
   for (int i = 0; i < kClients; ++i) {
     int fds[2];
     if (::pipe(fds) != 0) std::exit(1);
@@ -476,6 +509,7 @@ StressFigures Stress(double seconds) {
     fig.cpu += CpuOf(u);
   }
   fig.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  fig.machine = MachineBusy() - busy0;
   // Every save there: each own employee's count, each shared vehicle's sum.
   auto dbm = db::Database::Open(database);
   for (const auto& [who, n] : expected) {
@@ -515,10 +549,11 @@ void BM_Stress(benchmark::State& state) {
 void PrintStress() {
   if (!gStressRan) return;
   const auto& s = gStress;
-  std::printf("stress: %ld clients of %d for %.1f s (client cpu %.1f s): %ld saves (%ld own, %ld shared), "
-              "%.1f saves/s, %ld prints; conflicts %ld (each answered and saved again), lost updates %ld, "
-              "deadlocks %ld, other failures %ld\n",
-              s.clients, kClients, s.seconds, s.cpu, s.saves + s.shared, s.saves, s.shared,
+  std::printf("stress: %ld clients of %d for %.1f s (client cpu %.1f s, machine busy %.1f of %ld cpu s): %ld saves "
+              "(%ld own, %ld shared), %.1f saves/s, %ld prints; conflicts %ld (each answered and saved again), "
+              "lost updates %ld, deadlocks %ld, other failures %ld\n",
+              s.clients, kClients, s.seconds, s.cpu, s.machine, long(s.seconds * double(::sysconf(_SC_NPROCESSORS_ONLN))),
+              s.saves + s.shared, s.saves, s.shared,
               double(s.saves + s.shared) / s.seconds, s.prints, s.conflicts, s.lost, s.deadlocks, s.failures);
 }
 
