@@ -388,11 +388,11 @@ void NoteStructureChange(const Connection& conn, Session& s, std::string_view te
 }
 
 // Deallocates the statements that went and that no statement uses any more, once there are
-// `atLeast` of them and the transaction allows it (an aborted one refuses DEALLOCATE).
+// `atLeast` of them, and only between transactions: a DEALLOCATE that failed inside one would
+// end the user's transaction.
 void DropRetired(const Connection& conn, Session& s, std::size_t atLeast) {
-  const PGTransactionStatusType t = PQtransactionStatus(conn.server());
   if (s.retired.size() < atLeast || PQstatus(conn.server()) != CONNECTION_OK ||
-      (t != PQTRANS_IDLE && t != PQTRANS_INTRANS))
+      PQtransactionStatus(conn.server()) != PQTRANS_IDLE)
     return;
   std::string sql;
   std::vector<std::shared_ptr<ServerPrepared>> used;
@@ -572,7 +572,11 @@ bool ServerStatement::Step() {
         }
       }
     }
-    if (structure) NoteStructureChange(conn_, s, text_);
+    if (structure) {
+      NoteStructureChange(conn_, s, text_);
+    } else if (std::size_t at = 0; FirstWordUpper(text_, at) == "ROLLBACK") {
+      DeallocateUnused(conn_);
+    }
     if (!result_ || (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)) {
       Failure f = FromResult(conn_, result_);
       PQclear(result_);
