@@ -369,7 +369,11 @@ void Forget(Session& s, const std::string& table) {
       ++it;
     }
   }
-  s.tables.clear();
+  if (table.empty()) {
+    s.tables.clear();
+  } else {
+    std::erase_if(s.tables, [&](const auto& t) { return FoldCase(t.second.name) == table; });
+  }
 }
 
 // A transaction that changed tables ended: unless it committed, the server undid the changes, so

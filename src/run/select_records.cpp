@@ -268,6 +268,25 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
   db::Statement vehicles(c, "SELECT * FROM main.Vehicle WHERE CompanyNumber = ? AND EmployeeNumber = ? "
                             "ORDER BY VehicleNumber");
   db::Statement insertCombined(c, CombinedInsertSql());
+  // A server copies the vehicles of many employees in one statement (each statement is an
+  // exchange with it): the employees in a row that are copied as they stand, in the same order,
+  // up to the next combined vehicle or the end.
+  db::Statement copyMany;
+  const bool many = db_.OnServer();
+  std::string waiting;  // their numbers, as the server's array text
+  if (many)
+    copyMany = db::Statement(c, "INSERT INTO temp.CVehicle (" + fieldList + ") SELECT " + fieldList +
+                                    " FROM main.Vehicle WHERE CompanyNumber = ? AND EmployeeNumber = ANY(?) "
+                                    "ORDER BY EmployeeNumber, VehicleNumber");
+  auto copyWaiting = [&] {
+    if (waiting.empty()) return;
+    copyMany.Reset();
+    copyMany.Bind(1, companyNumber);
+    copyMany.Bind(2, db::Raw::MakeText("{" + waiting + "}"));
+    copyMany.Step();
+    copyMany.Reset();
+    waiting.clear();
+  };
 
   // Column names and types of Vehicle, for reading an employee's vehicles.
   std::vector<std::pair<std::string, std::string>> columns;
@@ -327,6 +346,7 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
               cv.pst.value_or(Money()), cv.days, cv.days, cv.totalKm, cv.totalKm, cv.personalKm,
               cv.personalKm, cv.sbcReimb, cv.sbcReimb, cv.opCostReimb, cv.opCostReimb, cv.actualCost,
               cv.actualCost};
+          copyWaiting();
           insertCombined.Reset();
           for (std::size_t i = 0; i < std::size(values); ++i) {
             const db::FieldDef& d = combinedDefs[i];
@@ -338,12 +358,17 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
         }
       }
     }
+    if (many) {
+      waiting += (waiting.empty() ? "" : ",") + std::to_string(number);
+      continue;
+    }
     copy.Reset();
     copy.Bind(1, companyNumber);
     copy.Bind(2, employee);
     copy.Step();
     copy.Reset();
   }
+  copyWaiting();
   tx.Commit();
 }
 
