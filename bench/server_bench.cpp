@@ -144,6 +144,7 @@ void MakeFile() {
 
 struct Measured {
   double seconds = 0, cpu = 0;
+  long peakKb = 0;
   bool ok = false;
 };
 
@@ -161,6 +162,7 @@ Measured RunProcess(const std::vector<std::string>& argv) {
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
+    ::dup2(null, 2);  // the reports' closing line; a failure shows in the exit status
     ::execv(a[0], a.data());
     ::_exit(127);
   }
@@ -170,6 +172,7 @@ Measured RunProcess(const std::vector<std::string>& argv) {
   Measured m;
   m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   m.cpu = CpuOf(usage);
+  m.peakKb = usage.ru_maxrss;
   m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return m;
 }
@@ -311,6 +314,7 @@ void BM_RawSelect(benchmark::State& state) {
 void Command(benchmark::State& state, const std::string& key, const std::vector<std::string>& args, bool server) {
   const std::string database = server ? ServerName() : ((void)ServerName(), FilePath());
   std::vector<double> walls, cpus;
+  long peak = 0;
   for (auto _ : state) {
     const fs::path out = Dir() / "out";
     fs::remove_all(out);
@@ -322,8 +326,10 @@ void Command(benchmark::State& state, const std::string& key, const std::vector<
     state.SetIterationTime(m.seconds);
     walls.push_back(m.seconds);
     cpus.push_back(m.cpu);
+    peak = std::max(peak, m.peakKb);
   }
   Keep(state, key, walls, cpus);
+  state.counters["peak_MB"] = double(peak) / 1024.0;
 }
 
 const std::vector<std::string> kReport = {"report", "--company", "all", "--reports", "summary,list,payperiod,gst,qst",
