@@ -501,12 +501,13 @@ void ServerExec(Connection& conn, std::string_view sql) {
   // row locks as it writes.
   if (sql == "BEGIN IMMEDIATE" || sql == "BEGIN DEFERRED") sql = "BEGIN";
   std::string s = ServerSql(sql);
+  // A COMMIT of an aborted transaction rolls it back.
+  const bool aborted = PQtransactionStatus(conn.server()) == PQTRANS_INERROR;
   ResultGuard r{PQexec(conn.server(), s.c_str())};
   ExecStatusType st = PQresultStatus(r.r);
   std::size_t at = 0;
   const std::string first = FirstWordUpper(s, at);
-  const bool committed = (first == "COMMIT" || first == "END") && st == PGRES_COMMAND_OK &&
-                         std::string_view(PQcmdStatus(r.r)) == "COMMIT";
+  const bool committed = (first == "COMMIT" || first == "END") && st == PGRES_COMMAND_OK && !aborted;
   if (ChangesStructure(s)) {
     NoteStructureChange(conn, session, s);
   } else if (committed) {
