@@ -164,7 +164,10 @@ Connection::~Connection() {
   EndOuter(OuterTransaction::State::RolledBack);
   // close_v2: a cursor's statement that outlives the connection finishes the close later.
   if (db_) sqlite3_close_v2(db_);
-  if (pg_) PQfinish(pg_);
+  if (pg_) {
+    EndServerSession(*this);
+    PQfinish(pg_);
+  }
 }
 
 void Connection::BeginOuter() {

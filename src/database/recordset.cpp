@@ -288,8 +288,11 @@ void Recordset::MarkGone(long pos) { keys_->MarkGone(pos); }
 // since, so a walk through many records costs one read per window, while a user stepping
 // through records sees every change.  (The old engine's page cache showed other users' changes
 // after a few seconds; writes are protected by the check in Update whatever a move showed.)
+// On a server each read is an exchange with it: a walk that keeps using up its windows while
+// they are fresh gets larger ones, doubling up to kLongestWindow.
 namespace {
 constexpr int kWindowRows = 32;
+constexpr int kLongestWindow = 1024;
 constexpr auto kWindowMs = std::chrono::milliseconds(250);
 }  // namespace
 
@@ -299,6 +302,7 @@ struct Recordset::Window {
   std::vector<bool> present;
   std::chrono::steady_clock::time_point at;
   std::int64_t changes = 0;
+  int rows_wanted = kWindowRows;
   Statement stmt;
 };
 
@@ -308,18 +312,28 @@ bool Recordset::ReadMoving(long pos, int step) {
   auto conn = Conn();
   if (!window_) window_ = std::make_unique<Window>();
   Window& w = *window_;
-  bool usable = pos >= w.first && pos <= w.last &&
-                std::chrono::steady_clock::now() - w.at < kWindowMs && conn->TotalChanges() == w.changes;
+  const bool server = conn->OnServer();
+  const bool fresh = std::chrono::steady_clock::now() - w.at < kWindowMs && conn->TotalChanges() == w.changes;
+  bool usable = pos >= w.first && pos <= w.last && fresh;
   if (!usable) {
+    // The walk went on past a window it used up while fresh.
+    const bool onward = w.last >= w.first && fresh && (step > 0 ? pos > w.last : pos < w.first);
+    w.rows_wanted = server && onward ? std::min(w.rows_wanted * 2, kLongestWindow) : kWindowRows;
     std::vector<long> positions;
     long n = long(keys_->ids.size());
-    for (long p = pos; p >= 0 && p < n && int(positions.size()) < kWindowRows; p += step)
+    for (long p = pos; p >= 0 && p < n && int(positions.size()) < w.rows_wanted; p += step)
       if (!keys_->deleted[std::size_t(p)]) positions.push_back(p);
     if (!w.stmt) {
-      std::string sql = "SELECT " + shape_->rowid + ", * FROM " + shape_->quotedTable + " WHERE " + shape_->rowid +
-                        " IN (?";
-      for (int i = 1; i < kWindowRows; ++i) sql += ", ?";
-      w.stmt = Statement(*conn, sql + ")");
+      std::string sql = "SELECT " + shape_->rowid + ", * FROM " + shape_->quotedTable + " WHERE " + shape_->rowid;
+      // A server takes the records' numbers as one array, as many as the window holds.
+      if (server) {
+        sql += " = ANY(?)";
+      } else {
+        sql += " IN (?";
+        for (int i = 1; i < kWindowRows; ++i) sql += ", ?";
+        sql += ")";
+      }
+      w.stmt = Statement(*conn, sql);
     }
     w.first = std::min(positions.front(), positions.back());
     w.last = std::max(positions.front(), positions.back());
@@ -327,15 +341,18 @@ bool Recordset::ReadMoving(long pos, int step) {
     w.rows.assign(span, {});
     w.present.assign(span, false);
     std::unordered_map<std::int64_t, long> where;
-    for (int i = 0; i < kWindowRows; ++i) {
+    std::string numbers = "{";
+    for (int i = 0; i < (server ? int(positions.size()) : kWindowRows); ++i) {
       if (std::size_t(i) < positions.size()) {
         std::int64_t id = keys_->ids[std::size_t(positions[std::size_t(i)])];
         where[id] = positions[std::size_t(i)];
-        w.stmt.Bind(i + 1, Raw::MakeInt(id));
+        if (server) numbers += (i ? "," : "") + std::to_string(id);
+        else w.stmt.Bind(i + 1, Raw::MakeInt(id));
       } else {
         w.stmt.Bind(i + 1, Raw::MakeNull());
       }
     }
+    if (server) w.stmt.Bind(1, Raw::MakeText(numbers + "}"));
     std::size_t nf = shape_->fields.size();
     try {
       while (w.stmt.Step()) {

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <unordered_map>
 
 #include "common/text.h"
 #include "database/engine.h"
@@ -210,17 +212,6 @@ Connection::Connection(ServerTag, const std::string& connection) {
   }
 }
 
-void ServerExec(Connection& conn, std::string_view sql) {
-  DeallocateUnused(conn);
-  // SQLite's ways of beginning (IMMEDIATE takes the file's lock at once): a server takes its
-  // row locks as it writes.
-  if (sql == "BEGIN IMMEDIATE" || sql == "BEGIN DEFERRED") sql = "BEGIN";
-  std::string s = ServerSql(sql);
-  ResultGuard r{PQexec(conn.server(), s.c_str())};
-  ExecStatusType st = PQresultStatus(r.r);
-  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw FromResult(conn, r.r, sql);
-}
-
 bool ServerInTransaction(const Connection& conn) {
   PGTransactionStatusType t = PQtransactionStatus(conn.server());
   return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
@@ -241,44 +232,292 @@ std::string FileTypeOfServerType(std::string_view t) {
 
 // ---------------------------------------------------------------------------------------------
 
-ServerStatement::ServerStatement(Connection& conn, std::string_view sql) : conn_(conn) {
-  static std::atomic<unsigned> counter{0};
-  name_ = "vlx_st" + std::to_string(++counter);
-  DeallocateUnused(conn);
-  std::string text = ServerSql(sql);
-  ResultGuard prep{PQprepare(conn.server(), name_.c_str(), text.c_str(), 0, nullptr)};
-  if (PQresultStatus(prep.r) != PGRES_COMMAND_OK) {
-    Failure f = FromResult(conn, prep.r, sql);
-    if (f.number() == engine::kReserved)
-      throw Failure(engine::kReserved, "Invalid SQL statement: " + std::string(f.what()) + ": " + std::string(sql));
-    throw f;
-  }
-  shape_ = PQdescribePrepared(conn.server(), name_.c_str());
-  if (PQresultStatus(shape_) != PGRES_COMMAND_OK) {
-    Failure f = FromResult(conn, shape_, sql);
-    PQclear(shape_);
-    shape_ = nullptr;
-    throw f;
-  }
-  params_.resize(std::size_t(PQnparams(shape_)));
+// A statement prepared on the connection, kept for every later statement of the same text: each
+// run is then one exchange with the server instead of three (prepare, describe, deallocate).
+struct ServerPrepared {
+  std::string name;
+  PGresult* shape = nullptr;  // parameters and columns
+  bool stale = false;         // a table it reads may have changed shape since it was made
+  ServerPrepared() = default;
+  ServerPrepared(const ServerPrepared&) = delete;
+  ServerPrepared& operator=(const ServerPrepared&) = delete;
+  ~ServerPrepared() { PQclear(shape); }
+};
+
+namespace {
+
+// Enough for every statement the program repeats; texts made once (a run's own tables) make
+// room for others by going.
+constexpr std::size_t kKeptStatements = 256;
+// Statements that went are dropped on the server this many at a time, in one exchange.
+constexpr std::size_t kDropBatch = 32;
+
+struct TableInfo {
+  std::string name;
+  std::map<int, std::string> types;  // column number -> the file's declared type
+};
+
+// What a connection keeps of the server: its prepared statements by text and the tables'
+// names and column types the statements' columns come from.
+struct Session {
+  std::unordered_map<std::string, std::shared_ptr<ServerPrepared>> byText;
+  std::vector<std::shared_ptr<ServerPrepared>> retired;  // to deallocate once no statement uses them
+  std::unordered_map<Oid, TableInfo> tables;
+  bool ddlInTransaction = false;  // the open transaction made or changed a table
+};
+
+std::mutex gSessionsMutex;
+std::unordered_map<const pg_conn*, std::unique_ptr<Session>>& Sessions() {
+  static std::unordered_map<const pg_conn*, std::unique_ptr<Session>> sessions;
+  return sessions;
 }
 
-ServerStatement::~ServerStatement() {
-  PQclear(result_);
-  PQclear(shape_);
-  // An aborted transaction refuses DEALLOCATE: the name waits for the next statement.
-  conn_.serverUnused_.push_back(name_);
-  DeallocateUnused(conn_);
+Session& SessionOf(const Connection& conn) {
+  std::lock_guard lock(gSessionsMutex);
+  auto& s = Sessions()[conn.server()];
+  if (!s) s = std::make_unique<Session>();
+  return *s;
 }
 
-void DeallocateUnused(Connection& conn) {
-  if (conn.serverUnused_.empty() || PQstatus(conn.server()) != CONNECTION_OK ||
-      PQtransactionStatus(conn.server()) == PQTRANS_INERROR)
+std::string FirstWordUpper(std::string_view text, std::size_t& at) {
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  std::size_t start = at;
+  while (at < text.size() && WordChar(text[at])) ++at;
+  std::string w(text.substr(start, at - start));
+  for (char& c : w) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return w;
+}
+
+// Statements that make, change or drop what other statements read: a plan of the same text
+// made before may no longer give the same columns.
+bool ChangesStructure(std::string_view text) {
+  std::size_t at = 0;
+  const std::string w = FirstWordUpper(text, at);
+  return w == "CREATE" || w == "ALTER" || w == "DROP" || w == "DO";
+}
+
+// The table a CREATE, ALTER or DROP TABLE names, letter case folded; empty when the statement is
+// anything else (then every table may have changed).
+std::string TableChanged(std::string_view text) {
+  std::string_view body = text;
+  while (!body.empty() && (std::isspace(static_cast<unsigned char>(body.back())) || body.back() == ';'))
+    body.remove_suffix(1);
+  if (body.find(';') != std::string_view::npos) return {};
+  std::size_t at = 0;
+  std::string w = FirstWordUpper(body, at);
+  if (w != "CREATE" && w != "ALTER" && w != "DROP") return {};
+  w = FirstWordUpper(body, at);
+  if (w == "TEMP" || w == "TEMPORARY" || w == "UNLOGGED") w = FirstWordUpper(body, at);
+  if (w != "TABLE") return {};
+  std::size_t before = at;
+  w = FirstWordUpper(body, at);
+  if (w == "IF") {
+    w = FirstWordUpper(body, at);
+    if (w == "NOT") w = FirstWordUpper(body, at);
+    if (w != "EXISTS") return {};
+    before = at;
+    w = FirstWordUpper(body, at);
+  }
+  if (w == "ONLY") before = at;
+  at = before;
+  while (at < body.size() && std::isspace(static_cast<unsigned char>(body[at]))) ++at;
+  // schema.name or "Name": the last part, unquoted.
+  std::string name;
+  while (at < body.size()) {
+    if (body[at] == '"') {
+      std::size_t end = body.find('"', at + 1);
+      if (end == std::string_view::npos) return {};
+      name.assign(body.substr(at + 1, end - at - 1));
+      at = end + 1;
+    } else if (WordChar(body[at])) {
+      std::size_t start = at;
+      while (at < body.size() && WordChar(body[at])) ++at;
+      name.assign(body.substr(start, at - start));
+    } else {
+      return {};
+    }
+    if (at < body.size() && body[at] == '.') { ++at; continue; }
+    break;
+  }
+  return FoldCase(name);
+}
+
+// True when the text names the table (a whole word, letter case ignored).
+bool Mentions(std::string_view text, const std::string& folded) {
+  const std::string t = FoldCase(text);
+  for (std::size_t at = t.find(folded); at != std::string::npos; at = t.find(folded, at + 1)) {
+    const bool startsWord = at == 0 || !WordChar(t[at - 1]);
+    const std::size_t end = at + folded.size();
+    if (startsWord && (end == t.size() || !WordChar(t[end]))) return true;
+  }
+  return false;
+}
+
+void Retire(Session& s, std::shared_ptr<ServerPrepared> p) {
+  p->stale = true;
+  s.retired.push_back(std::move(p));
+}
+
+// Forgets the statements that read the table (every statement when `table` is empty) and what
+// is known of the tables' columns.
+void Forget(Session& s, const std::string& table) {
+  for (auto it = s.byText.begin(); it != s.byText.end();) {
+    if (table.empty() || Mentions(it->first, table)) {
+      Retire(s, std::move(it->second));
+      it = s.byText.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (table.empty()) {
+    s.tables.clear();
+  } else {
+    std::erase_if(s.tables, [&](const auto& t) { return FoldCase(t.second.name) == table; });
+  }
+}
+
+// A transaction that changed tables ended: unless it committed, the server undid the changes, so
+// statements prepared since may read tables that no longer exist in that shape.
+void Settle(const Connection& conn, Session& s) {
+  if (s.ddlInTransaction && PQtransactionStatus(conn.server()) == PQTRANS_IDLE) {
+    Forget(s, {});
+    s.ddlInTransaction = false;
+  }
+}
+
+void NoteStructureChange(const Connection& conn, Session& s, std::string_view text) {
+  Forget(s, TableChanged(text));
+  const PGTransactionStatusType t = PQtransactionStatus(conn.server());
+  if (t == PQTRANS_INTRANS || t == PQTRANS_INERROR) s.ddlInTransaction = true;
+}
+
+// Deallocates the statements that went and that no statement uses any more, once there are
+// `atLeast` of them, and only between transactions: a DEALLOCATE that failed inside one would
+// end the user's transaction.
+void DropRetired(const Connection& conn, Session& s, std::size_t atLeast) {
+  if (s.retired.size() < atLeast || PQstatus(conn.server()) != CONNECTION_OK ||
+      PQtransactionStatus(conn.server()) != PQTRANS_IDLE)
     return;
   std::string sql;
-  for (const auto& n : conn.serverUnused_) sql += "DEALLOCATE " + n + ";";
+  std::vector<std::shared_ptr<ServerPrepared>> used;
+  std::size_t unused = 0;
+  for (auto& p : s.retired) {
+    if (p.use_count() == 1) {
+      sql += "DEALLOCATE " + p->name + ";";
+      ++unused;
+    } else {
+      used.push_back(std::move(p));
+    }
+  }
+  if (unused < atLeast) {
+    // Put back: too few to be worth an exchange yet.
+    for (auto& p : s.retired)
+      if (p) used.push_back(std::move(p));
+    s.retired = std::move(used);
+    return;
+  }
   PQclear(PQexec(conn.server(), sql.c_str()));
-  conn.serverUnused_.clear();
+  s.retired = std::move(used);
+}
+
+}  // namespace
+
+void EndServerSession(const Connection& conn) {
+  std::lock_guard lock(gSessionsMutex);
+  Sessions().erase(conn.server());
+}
+
+std::size_t ServerPreparedCount(const Connection& conn) { return SessionOf(conn).byText.size(); }
+
+ServerStatement::ServerStatement(Connection& conn, std::string_view sql) : conn_(conn), text_(ServerSql(sql)) {
+  try {
+    Acquire();
+  } catch (const Failure& f) {
+    if (f.number() == engine::kReserved && !prepared_)
+      throw Failure(engine::kReserved, "Invalid SQL statement: " + std::string(f.what()) + ": " + std::string(sql));
+    throw;
+  }
+  params_.resize(std::size_t(PQnparams(prepared_->shape)));
+}
+
+void ServerStatement::Acquire() {
+  Session& s = SessionOf(conn_);
+  Settle(conn_, s);
+  DropRetired(conn_, s, kDropBatch);
+  const bool structure = ChangesStructure(text_);
+  if (!structure)
+    if (auto it = s.byText.find(text_); it != s.byText.end()) {
+      prepared_ = it->second;
+      return;
+    }
+  static std::atomic<unsigned> counter{0};
+  auto p = std::make_shared<ServerPrepared>();
+  p->name = "vlx_st" + std::to_string(++counter);
+  {
+    ResultGuard prep{PQprepare(conn_.server(), p->name.c_str(), text_.c_str(), 0, nullptr)};
+    if (PQresultStatus(prep.r) != PGRES_COMMAND_OK) throw FromResult(conn_, prep.r);
+  }
+  p->shape = PQdescribePrepared(conn_.server(), p->name.c_str());
+  if (PQresultStatus(p->shape) != PGRES_COMMAND_OK) {
+    Failure f = FromResult(conn_, p->shape);
+    Retire(s, std::move(p));
+    throw f;
+  }
+  if (structure) {
+    // Run once: dropped as soon as its statement goes.
+    s.retired.push_back(p);
+  } else {
+    if (s.byText.size() >= kKeptStatements)
+      for (auto it = s.byText.begin(); it != s.byText.end();) {
+        if (it->second.use_count() == 1) {
+          Retire(s, std::move(it->second));
+          it = s.byText.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    s.byText.emplace(text_, p);
+  }
+  prepared_ = std::move(p);
+}
+
+ServerStatement::~ServerStatement() { PQclear(result_); }
+
+void DeallocateUnused(Connection& conn) {
+  if (PQstatus(conn.server()) != CONNECTION_OK) return;
+  Session& s = SessionOf(conn);
+  // A rollback to a savepoint also undoes the tables made since.
+  if (s.ddlInTransaction) {
+    Forget(s, {});
+    s.ddlInTransaction = PQtransactionStatus(conn.server()) != PQTRANS_IDLE;
+  }
+  DropRetired(conn, s, 1);
+}
+
+void ServerExec(Connection& conn, std::string_view sql) {
+  Session& session = SessionOf(conn);
+  Settle(conn, session);
+  // SQLite's ways of beginning (IMMEDIATE takes the file's lock at once): a server takes its
+  // row locks as it writes.
+  if (sql == "BEGIN IMMEDIATE" || sql == "BEGIN DEFERRED") sql = "BEGIN";
+  std::string s = ServerSql(sql);
+  // A COMMIT of an aborted transaction rolls it back.
+  const bool aborted = PQtransactionStatus(conn.server()) == PQTRANS_INERROR;
+  ResultGuard r{PQexec(conn.server(), s.c_str())};
+  ExecStatusType st = PQresultStatus(r.r);
+  std::size_t at = 0;
+  const std::string first = FirstWordUpper(s, at);
+  const bool committed = (first == "COMMIT" || first == "END") && st == PGRES_COMMAND_OK && !aborted;
+  if (ChangesStructure(s)) {
+    NoteStructureChange(conn, session, s);
+  } else if (committed) {
+    if (PQtransactionStatus(conn.server()) == PQTRANS_IDLE) session.ddlInTransaction = false;
+  } else if (first == "ROLLBACK" || first == "ABORT" || first == "COMMIT" || first == "END") {
+    DeallocateUnused(conn);  // undone, or a commit of an aborted transaction: undone too
+  } else {
+    Settle(conn, session);
+  }
+  if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw FromResult(conn, r.r, sql);
 }
 
 void ServerStatement::Bind(int index, const Raw& v) {
@@ -310,12 +549,40 @@ void ServerStatement::Bind(int index, const Raw& v) {
 
 bool ServerStatement::Step() {
   if (!result_) {
+    Session& s = SessionOf(conn_);
+    Settle(conn_, s);
+    if (prepared_->stale) Acquire();
     std::vector<const char*> values(params_.size());
     for (std::size_t i = 0; i < params_.size(); ++i) values[i] = params_[i] ? params_[i]->c_str() : nullptr;
-    result_ = PQexecPrepared(conn_.server(), name_.c_str(), int(values.size()), values.data(), nullptr,
-                             nullptr, 0);
+    auto run = [&] {
+      return PQexecPrepared(conn_.server(), prepared_->name.c_str(), int(values.size()), values.data(), nullptr,
+                            nullptr, 0);
+    };
+    result_ = run();
     ExecStatusType st = PQresultStatus(result_);
+    const bool structure = ChangesStructure(text_);
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
+      // Another connection changed a table this statement reads: made again, the statement
+      // reads the table as it now is.  Inside a transaction the failure has already ended it.
+      const char* state = PQresultErrorField(result_, PG_DIAG_SQLSTATE);
+      if (!structure && state && std::string_view(state) == "0A000" &&
+          PQtransactionStatus(conn_.server()) == PQTRANS_IDLE) {
+        PQclear(result_);
+        result_ = nullptr;
+        Forget(s, {});
+        Acquire();
+        if (std::size_t(PQnparams(prepared_->shape)) == params_.size()) {
+          result_ = run();
+          st = PQresultStatus(result_);
+        }
+      }
+    }
+    if (structure) {
+      NoteStructureChange(conn_, s, text_);
+    } else if (std::size_t at = 0; FirstWordUpper(text_, at) == "ROLLBACK") {
+      DeallocateUnused(conn_);
+    }
+    if (!result_ || (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)) {
       Failure f = FromResult(conn_, result_);
       PQclear(result_);
       result_ = nullptr;
@@ -333,35 +600,52 @@ void ServerStatement::Reset() {
   row_ = -1;
 }
 
-int ServerStatement::ColumnCount() const { return PQnfields(shape_); }
+int ServerStatement::ColumnCount() const { return PQnfields(prepared_->shape); }
 std::string ServerStatement::ColumnName(int col) const {
-  const char* n = PQfname(shape_, col);
+  const char* n = PQfname(prepared_->shape, col);
   return n ? n : "";
 }
 
+namespace {
+
+// A table's name and column types, read from the catalogue once per connection and table.
+const TableInfo* InfoOf(Connection& conn, Oid table) {
+  Session& s = SessionOf(conn);
+  Settle(conn, s);
+  if (auto it = s.tables.find(table); it != s.tables.end()) return &it->second;
+  std::string t = std::to_string(table);
+  const char* values[] = {t.c_str()};
+  ResultGuard r{PQexecParams(conn.server(),
+                             "SELECT c.relname, a.attnum, format_type(a.atttypid, a.atttypmod) "
+                             "FROM pg_catalog.pg_class c LEFT JOIN pg_catalog.pg_attribute a "
+                             "ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped WHERE c.oid = $1::oid",
+                             1, nullptr, values, nullptr, nullptr, 0)};
+  if (PQresultStatus(r.r) != PGRES_TUPLES_OK || PQntuples(r.r) < 1) return nullptr;
+  TableInfo info;
+  info.name = PQgetvalue(r.r, 0, 0);
+  for (int row = 0; row < PQntuples(r.r); ++row)
+    if (!PQgetisnull(r.r, row, 1))
+      info.types[std::atoi(PQgetvalue(r.r, row, 1))] = FileTypeOfServerType(PQgetvalue(r.r, row, 2));
+  return &s.tables.emplace(table, std::move(info)).first->second;
+}
+
+}  // namespace
+
 std::string ServerStatement::ColumnDeclType(int col) const {
-  Oid table = PQftable(shape_, col);
-  int at = PQftablecol(shape_, col);
+  Oid table = PQftable(prepared_->shape, col);
+  int at = PQftablecol(prepared_->shape, col);
   if (table == InvalidOid || at <= 0) return "";
-  std::string t = std::to_string(table), a = std::to_string(at);
-  const char* values[] = {t.c_str(), a.c_str()};
-  ResultGuard r{PQexecParams(conn_.server(),
-                             "SELECT format_type(atttypid, atttypmod) FROM pg_catalog.pg_attribute "
-                             "WHERE attrelid = $1::oid AND attnum = $2::int",
-                             2, nullptr, values, nullptr, nullptr, 0)};
-  if (PQresultStatus(r.r) != PGRES_TUPLES_OK || PQntuples(r.r) != 1) return "";
-  return FileTypeOfServerType(PQgetvalue(r.r, 0, 0));
+  const TableInfo* info = InfoOf(conn_, table);
+  if (!info) return "";
+  auto it = info->types.find(at);
+  return it == info->types.end() ? "" : it->second;
 }
 
 std::string ServerStatement::ColumnTable(int col) const {
-  Oid table = PQftable(shape_, col);
+  Oid table = PQftable(prepared_->shape, col);
   if (table == InvalidOid) return "";
-  std::string t = std::to_string(table);
-  const char* values[] = {t.c_str()};
-  ResultGuard r{PQexecParams(conn_.server(), "SELECT relname FROM pg_catalog.pg_class WHERE oid = $1::oid", 1,
-                             nullptr, values, nullptr, nullptr, 0)};
-  if (PQresultStatus(r.r) != PGRES_TUPLES_OK || PQntuples(r.r) != 1) return "";
-  return PQgetvalue(r.r, 0, 0);
+  const TableInfo* info = InfoOf(conn_, table);
+  return info ? info->name : "";
 }
 
 void ServerStatement::ReadColumn(int col, Raw& out) const {

@@ -4,6 +4,7 @@
 // set-up use this header.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@ struct pg_result;
 namespace vlx::db {
 
 class Connection;
+struct ServerPrepared;
 
 // The program's SQL as the server reads it: "?" and "?N" parameters as "$N", the program's
 // table and field names quoted (the server keeps their letter case), "main." dropped and
@@ -48,9 +50,11 @@ class ServerStatement {
   bool ColumnIsNull(int col) const;
 
  private:
+  void Acquire();  // the connection's prepared statement for text_, made when missing
+
   Connection& conn_;
-  std::string name_;
-  pg_result* shape_ = nullptr;   // the prepared statement's parameters and columns
+  std::string text_;  // as the server reads it
+  std::shared_ptr<ServerPrepared> prepared_;  // its name, parameters and columns
   pg_result* result_ = nullptr;  // the rows of the run in progress
   int row_ = -1;
   std::vector<std::optional<std::string>> params_;
@@ -59,8 +63,13 @@ class ServerStatement {
 // Runs statements without parameters on a server connection (several separated by ";").
 void ServerExec(Connection& conn, std::string_view sql);
 bool ServerInTransaction(const Connection& conn);
-// Drops the prepared statements whose owners have gone, once the transaction allows it.
+// After a rollback: forgets what the rollback may have undone (tables made or changed in it) and
+// drops the prepared statements no longer used, once the transaction allows it.
 void DeallocateUnused(Connection& conn);
+// The connection is closing: what it kept of the server's statements and tables goes.
+void EndServerSession(const Connection& conn);
+// The prepared statements the connection keeps, for the tests.
+std::size_t ServerPreparedCount(const Connection& conn);
 
 // The server's declared type as the file's declared type text ("VARCHAR(40)", "CURRENCY"...).
 std::string FileTypeOfServerType(std::string_view serverType);

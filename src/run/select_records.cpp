@@ -268,6 +268,25 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
   db::Statement vehicles(c, "SELECT * FROM main.Vehicle WHERE CompanyNumber = ? AND EmployeeNumber = ? "
                             "ORDER BY VehicleNumber");
   db::Statement insertCombined(c, CombinedInsertSql());
+  // A server copies the vehicles of many employees in one statement (each statement is an
+  // exchange with it): the employees in a row that are copied as they stand, in the same order,
+  // up to the next combined vehicle or the end.
+  db::Statement copyMany;
+  const bool many = db_.OnServer();
+  std::string waiting;  // their numbers, as the server's array text
+  if (many)
+    copyMany = db::Statement(c, "INSERT INTO temp.CVehicle (" + fieldList + ") SELECT " + fieldList +
+                                    " FROM main.Vehicle WHERE CompanyNumber = ? AND EmployeeNumber = ANY(?) "
+                                    "ORDER BY EmployeeNumber, VehicleNumber");
+  auto copyWaiting = [&] {
+    if (waiting.empty()) return;
+    copyMany.Reset();
+    copyMany.Bind(1, companyNumber);
+    copyMany.Bind(2, db::Raw::MakeText("{" + waiting + "}"));
+    copyMany.Step();
+    copyMany.Reset();
+    waiting.clear();
+  };
 
   // Column names and types of Vehicle, for reading an employee's vehicles.
   std::vector<std::pair<std::string, std::string>> columns;
@@ -327,6 +346,7 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
               cv.pst.value_or(Money()), cv.days, cv.days, cv.totalKm, cv.totalKm, cv.personalKm,
               cv.personalKm, cv.sbcReimb, cv.sbcReimb, cv.opCostReimb, cv.opCostReimb, cv.actualCost,
               cv.actualCost};
+          copyWaiting();
           insertCombined.Reset();
           for (std::size_t i = 0; i < std::size(values); ++i) {
             const db::FieldDef& d = combinedDefs[i];
@@ -338,12 +358,17 @@ void RowSelection::BuildCV(std::string_view provinceCode) {
         }
       }
     }
+    if (many) {
+      waiting += (waiting.empty() ? "" : ",") + std::to_string(number);
+      continue;
+    }
     copy.Reset();
     copy.Bind(1, companyNumber);
     copy.Bind(2, employee);
     copy.Step();
     copy.Reset();
   }
+  copyWaiting();
   tx.Commit();
 }
 
@@ -362,7 +387,9 @@ namespace {
 // A run's rows in a temporary table of its own, numbered in the run's order, read through one
 // statement that walks forward and one that fetches a single row: the reports read a row again
 // once they have seen the next employee's, and start each report at the first row.  The table
-// goes with the set.
+// goes with the set.  On a server, where each read is an exchange with it and a statement's rows
+// all come at once, the rows are read a block at a time instead (the table never changes once
+// filled), the last two blocks kept.
 class KeptRows;
 
 // The sets being read: SQLite changes no table of a connection while any statement on it is
@@ -377,7 +404,8 @@ class KeptRows final : public RowSource {
            std::vector<int> types, long count)
       : conn_(conn), table_(std::move(table)), columns_(std::move(columns)), types_(std::move(types)),
         count_(count),
-        walk_(conn, "SELECT * FROM temp." + table_ + " WHERE rowid >= ? ORDER BY rowid"),
+        walk_(conn, conn.OnServer() ? "SELECT * FROM temp." + table_ + " WHERE rowid >= ? AND rowid < ? ORDER BY rowid"
+                                    : "SELECT * FROM temp." + table_ + " WHERE rowid >= ? ORDER BY rowid"),
         fetch_(conn, "SELECT * FROM temp." + table_ + " WHERE rowid = ?") {
     LiveSets().push_back(this);
   }
@@ -404,12 +432,43 @@ class KeptRows final : public RowSource {
     walkRow_ = fetchRow_ = kNone;
   }
   FieldValue Value(long row, int column) const override {
+    if (conn_.OnServer()) return db::Decode(InBlock(row)[std::size_t(column)], types_[std::size_t(column)]);
     On(row).ReadColumn(column, raw_);
     return db::Decode(raw_, types_[std::size_t(column)]);
   }
 
  private:
   static constexpr long kNone = -10;
+  static constexpr long kBlockRows = 128;
+
+  struct Block {
+    long first = kNone;
+    std::vector<std::vector<db::Raw>> rows;
+  };
+
+  const std::vector<db::Raw>& InBlock(long row) const {
+    for (const Block& b : blocks_)
+      if (b.first != kNone && row >= b.first && row < b.first + long(b.rows.size())) return b.rows[std::size_t(row - b.first)];
+    if (row < 0 || row >= count_) NoCurrentRecord();
+    Block& b = blocks_[nextBlock_];
+    nextBlock_ = 1 - nextBlock_;
+    b.first = row - row % kBlockRows;
+    b.rows.clear();
+    walk_.Reset();
+    walk_.Bind(1, db::Raw::MakeInt(b.first + 1));
+    walk_.Bind(2, db::Raw::MakeInt(b.first + kBlockRows + 1));
+    const int n = int(columns_.size());
+    while (walk_.Step()) {
+      b.rows.emplace_back(std::size_t(n));
+      for (int c = 0; c < n; ++c) walk_.ReadColumn(c, b.rows.back()[std::size_t(c)]);
+    }
+    walk_.Reset();
+    if (row - b.first >= long(b.rows.size())) {
+      b.first = kNone;
+      NoCurrentRecord();
+    }
+    return b.rows[std::size_t(row - b.first)];
+  }
 
   const db::Statement& On(long row) const {
     if (row == walkRow_) return walk_;
@@ -444,6 +503,8 @@ class KeptRows final : public RowSource {
   mutable db::Statement walk_, fetch_;
   mutable long walkRow_ = kNone, fetchRow_ = kNone;
   mutable db::Raw raw_;
+  mutable Block blocks_[2];
+  mutable int nextBlock_ = 0;
 };
 
 void RestKeptRows(const db::Connection& conn) {
@@ -475,7 +536,7 @@ std::optional<ReportRows> RowSelection::SelectRecordsKept(std::string_view provi
       }
     }
     // A server's rows keep the order they were put in by a number of their own, as a file's rowid.
-    if (c.OnServer()) create += ", rowid bigint GENERATED ALWAYS AS IDENTITY";
+    if (c.OnServer()) create += ", rowid bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
     RestKeptRows(c);
     static long serial = 0;
     const std::string table = "ReportRowSet" + std::to_string(++serial);

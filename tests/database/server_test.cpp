@@ -210,5 +210,99 @@ TEST_F(OnServer, CountersNeverGoBack) {
   EXPECT_EQ(ServerCounter(*conn_, "Vehicle"), 0);
 }
 
+// What the server holds of the statements of one text: how many, and how often they ran.
+struct PreparedSeen {
+  std::int64_t statements = 0;
+  std::int64_t runs = 0;
+};
+PreparedSeen Seen(Connection& c, std::string_view programText) {
+  Statement s(c, "SELECT count(*), coalesce(sum(generic_plans + custom_plans), 0) FROM pg_prepared_statements "
+                 "WHERE statement = ?");
+  s.Bind(1, Raw::MakeText(ServerSql(programText)));
+  EXPECT_TRUE(s.Step());
+  return {s.ColumnInt(0), s.ColumnInt(1)};
+}
+
+TEST_F(OnServer, AStatementRunAgainIsPreparedOnceAndTheirNumberStaysBounded) {
+  const std::string text = "SELECT count(*) FROM Company WHERE CompanyNumber > ?";
+  for (int i = 0; i < 50; ++i) {
+    Statement s(*conn_, text);
+    s.Bind(1, Raw::MakeInt(i));
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.ColumnInt(0), 0);
+  }
+  const PreparedSeen seen = Seen(*conn_, text);
+  EXPECT_EQ(seen.statements, 1);
+  EXPECT_EQ(seen.runs, 50);
+  // Texts made once each (a run's own tables) do not pile up on the server.
+  for (int i = 0; i < 700; ++i) {
+    Statement s(*conn_, "SELECT " + std::to_string(i) + " AS n");
+    ASSERT_TRUE(s.Step());
+    EXPECT_EQ(s.ColumnInt(0), i);
+  }
+  Statement n(*conn_, "SELECT count(*) FROM pg_prepared_statements");
+  ASSERT_TRUE(n.Step());
+  EXPECT_LE(n.ColumnInt(0), 300);
+  EXPECT_LE(ServerPreparedCount(*conn_), 300u);
+}
+
+// A statement kept from before a table changed reads the table as it now is: changed by this
+// connection, undone by a rollback (to a savepoint too, the transaction going on), or changed by
+// another connection.
+TEST_F(OnServer, AChangedTableIsReadAsItNowIs) {
+  const int fields = int(TableDefinition("Company").size());
+  auto columns = [&](const std::string& sql) {
+    Statement s(*conn_, sql);
+    s.Step();
+    return s.ColumnCount();
+  };
+  // This connection's own tables, made again with other columns.
+  conn_->Exec("CREATE TEMP TABLE Scratch (a integer)");
+  EXPECT_EQ(columns("SELECT * FROM temp.Scratch"), 1);
+  conn_->Exec("DROP TABLE temp.Scratch");
+  conn_->Exec("CREATE TEMP TABLE Scratch (a integer, b varchar(7))");
+  EXPECT_EQ(columns("SELECT * FROM temp.Scratch"), 2);
+  {
+    Statement s(*conn_, "SELECT * FROM temp.Scratch");
+    EXPECT_EQ(s.ColumnDeclType(1), "VARCHAR(7)");
+  }
+
+  // A change undone by a rollback to a savepoint, inside a transaction that goes on.
+  EXPECT_EQ(columns("SELECT * FROM Company"), fields);
+  {
+    WriteTransaction outer(*conn_);
+    {
+      WriteTransaction inner(*conn_);
+      conn_->Exec("ALTER TABLE Company ADD COLUMN Extra integer");
+      EXPECT_EQ(columns("SELECT * FROM Company"), fields + 1);
+    }
+    EXPECT_EQ(columns("SELECT * FROM Company"), fields);
+    outer.Commit();
+  }
+  // A whole transaction undone.
+  {
+    WriteTransaction tx(*conn_);
+    conn_->Exec("ALTER TABLE Company ADD COLUMN Extra integer");
+    EXPECT_EQ(columns("SELECT * FROM Company"), fields + 1);
+  }
+  {
+    WriteTransaction tx(*conn_);
+    EXPECT_EQ(columns("SELECT * FROM Company"), fields);
+    tx.Commit();
+  }
+  // Another connection's change.
+  EXPECT_EQ(columns("SELECT * FROM Employee"), int(TableDefinition("Employee").size()));
+  server_->Connect()->Exec("ALTER TABLE Employee ADD COLUMN Extra integer");
+  EXPECT_EQ(columns("SELECT * FROM Employee"), int(TableDefinition("Employee").size()) + 1);
+  // A column given another type by this connection shows its new type.
+  {
+    Statement s(*conn_, "SELECT Prov FROM Company");
+    EXPECT_EQ(s.ColumnDeclType(0), "VARCHAR(2)");
+  }
+  conn_->Exec("ALTER TABLE Company ALTER COLUMN Prov TYPE varchar(9)");
+  Statement s(*conn_, "SELECT Prov FROM Company");
+  EXPECT_EQ(s.ColumnDeclType(0), "VARCHAR(9)");
+}
+
 }  // namespace
 }  // namespace vlx::db

@@ -13,6 +13,7 @@
 #include "database/table_setup.h"
 #include "run/select_records.h"
 #include "support/test_engine.h"
+#include "support/server_database.h"
 
 namespace vlx::selection {
 namespace {
@@ -657,6 +658,72 @@ TEST_F(Filters, KeptRowsWalkedAsTheRunWalksThem) {
   EXPECT_EQ(CStrX(rows->Current().Field("name")), "Zoe");
   EXPECT_EQ(CStrX(rows->Field("CVEHICLE.Description")), "Zoe1");
   EXPECT_THROW(rows->Field("NoSuchField"), Failure);
+}
+
+// On a server the run's rows are those of the file, in the same order, whether each employee's
+// vehicles are copied or combined (a server copies many employees' at once), and the kept rows
+// are read from it a block at a time: the run's way of reading (each row, then the row before
+// it again, and each report from the first row) gives the selected rows value for value
+// without an exchange with the server for each row.
+TEST_F(RowSet, OnAServerTheRowsAreTheFilesAndComeABlockAtATime) {
+  if (::vlx::test::OnServer()) GTEST_SKIP() << "compares a server's rows with the file's: the file run does it";
+  VLX_NEED_SERVER();
+  vlx::test::ServerDatabase server;
+  db::Database::Create(server.Name());
+  auto onServer = db::Database::Open(server.Name());
+  db::TblSetupAll(*onServer);
+  auto fill = [](db::Database& dbm) {
+    Builder build(dbm);
+    const std::int32_t company = build.Company("Acme");
+    for (int e = 0; e < 150; ++e) {
+      // Every third employee's two cars can be combined; the others' cannot (leased and bought).
+      const std::int32_t n = build.Employee(company, {.name = "Employee " + std::to_string(1000 - e % 50)});
+      for (int v = 0; v < 2; ++v) {
+        VehicleSpec spec;
+        spec.description = "Car " + std::to_string(e) + "-" + std::to_string(v);
+        spec.leased = e % 3 != 0 && v == 1;
+        spec.cost = 20000 + 100 * e + v;
+        build.Vehicle(company, n, spec);
+      }
+    }
+    return company;
+  };
+  const std::int32_t company = fill(*db_);
+  ASSERT_EQ(fill(*onServer), company);
+  Choices combine;
+  combine.combine = true;
+  RowSelection fileRows(*db_, {company, 1, nullptr}, combine), held(*onServer, {company, 1, nullptr}, combine),
+      kept(*onServer, {company, 1, nullptr}, combine);
+  const auto fromFile = fileRows.SelectRecordsKept();
+  const auto expected = held.SelectRecords();
+  const auto rows = kept.SelectRecordsKept();
+  ASSERT_TRUE(fromFile && expected && rows);
+  const long n = rows->RecordCount();
+  ASSERT_EQ(n, 250);  // 50 combined, 100 × 2 copied
+  ASSERT_EQ(expected->RecordCount(), n);
+  ASSERT_EQ(fromFile->RecordCount(), n);
+  for (long i = 0; i < n; ++i)
+    for (const char* field : {"Employee.EmployeeNumber", "Name", "CVehicle.Description", "CVehicle.Cost", "CVehicle.Leased"})
+      ASSERT_EQ(rows->FieldAt(i, field), fromFile->FieldAt(i, field)) << "row " << i << " " << field;
+  auto check = [&](long i) {
+    for (const auto& [table, field] : rows->Columns())
+      ASSERT_EQ(rows->FieldAt(i, table + "." + field), expected->FieldAt(i, table + "." + field))
+          << "row " << i << " " << table << "." << field;
+  };
+  for (int pass = 0; pass < 3; ++pass)
+    for (long i = 0; i < n; ++i) {
+      check(i);
+      if (i > 0) check(i - 1);
+    }
+  for (long i = n - 1; i >= 0; --i) check(i);
+  EXPECT_THROW(rows->FieldAt(n, "Name"), Failure);
+  // How often the server ran the statements that read the set (the server's own count).
+  db::Statement runs(onServer->Conn(),
+                     "SELECT coalesce(sum(generic_plans + custom_plans), 0) FROM pg_prepared_statements "
+                     "WHERE statement LIKE '%ReportRowSet%' AND statement NOT LIKE 'INSERT%'");
+  ASSERT_TRUE(runs.Step());
+  EXPECT_GT(runs.ColumnInt(0), 0);
+  EXPECT_LE(runs.ColumnInt(0), 3 * (n / 128 + 2) + (n / 128 + 2));
 }
 
 }  // namespace
