@@ -85,7 +85,7 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
   ~Statement();
 
-  explicit operator bool() const { return stmt_ != nullptr; }
+  explicit operator bool() const { return stmt_ != nullptr || server_ != nullptr; }
   void Bind(int index, const Raw& value);
   void Bind(int index, const FieldValue& value) { Bind(index, EncodeNatural(value)); }
   // Steps once: true when a row is available.

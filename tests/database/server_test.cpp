@@ -227,6 +227,8 @@ TEST_F(OnServer, AStatementRunAgainIsPreparedOnceAndTheirNumberStaysBounded) {
   const std::string text = "SELECT count(*) FROM Company WHERE CompanyNumber > ?";
   for (int i = 0; i < 50; ++i) {
     Statement s(*conn_, text);
+    // A made statement says so, as on a file: the cursor keeps its statements by this.
+    ASSERT_TRUE(s);
     s.Bind(1, Raw::MakeInt(i));
     ASSERT_TRUE(s.Step());
     EXPECT_EQ(s.ColumnInt(0), 0);
