@@ -32,6 +32,7 @@
 #include "database/database.h"
 #include "database/engine.h"
 #include "database/table_setup.h"
+#include "office.h"
 #include "replay.h"
 #include "report_cli/report_cli.h"
 
@@ -60,49 +61,8 @@ const fs::path& Dir() {
 void MakeOffice(const fs::path& folder, int employees, int employeesEach = kEmployeesEach) {
   fs::create_directories(folder);
   fs::copy_file(fs::path(VLX_DATA_DIR) / "PROV.INI", folder / "PROV.INI", fs::copy_options::overwrite_existing);
-  const std::string p = (folder / "Vlx1999.mdb").string();
-  db::Database::Create(p);
-  auto dbm = db::Database::Open(p);
-  db::TblSetupAll(*dbm);
-  auto& conn = dbm->Conn();
-  conn.Exec("BEGIN IMMEDIATE");
-  db::Statement co(conn, "INSERT INTO Company (Name1, FileNumber, Prov, AveCostCurr) VALUES (?, ?, 'ON', 0)");
-  db::Statement emp(conn,
-                    "INSERT INTO Employee (CompanyNumber, Name, FileNumber, Prov, Salesperson, PayPeriods, "
-                    "PayPeriodsToDateCur, MultipleVehicle) VALUES (?, ?, ?, ?, 0, 26, 10, 0)");
-  db::Statement veh(conn,
-                    "INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, Leased, CostType, Cost, "
-                    "GST, PST, DateAvailable, DateReturned, DaysAvailableCur, DaysAvailablePlan, TotalKmCur, "
-                    "PersonalKmCur, TotalKmPlan, PersonalKmPlan, SBCReimbCur, SBCReimbPlan, OpCostReimbCur, "
-                    "OpCostReimbPlan, ActualCostCur, ActualCostPlan) VALUES (?, ?, ?, 0, 'C', ?, 0, 0, "
-                    "'1998-01-01', '0100-01-01', 365, 366, 20000, ?, 20000, ?, 0, 0, 0, 0, 0, 0)");
-  std::int32_t employee = 0;
-  for (int c = 1; c <= employees / employeesEach; ++c) {
-    co.Reset();
-    co.Bind(1, FieldValue("Client " + std::to_string(c)));
-    co.Bind(2, FieldValue("C-" + std::to_string(c)));
-    co.Step();
-    for (int e = 1; e <= employeesEach; ++e) {
-      ++employee;
-      emp.Reset();
-      emp.Bind(1, FieldValue(std::int32_t(c)));
-      emp.Bind(2, FieldValue("Employee " + std::to_string(e)));
-      emp.Bind(3, FieldValue("E" + std::to_string(e)));
-      emp.Bind(4, FieldValue(e % 4 ? "ON" : "QC"));
-      emp.Step();
-      for (int v = 0; v < kVehiclesEach; ++v) {
-        veh.Reset();
-        veh.Bind(1, FieldValue(std::int32_t(c)));
-        veh.Bind(2, FieldValue(employee));
-        veh.Bind(3, FieldValue("Car " + std::to_string(v)));
-        veh.Bind(4, FieldValue(Money::FromWhole(20000 + 1000 * v + e)));
-        veh.Bind(5, FieldValue(std::int32_t((e * 37) % 9000)));
-        veh.Bind(6, FieldValue(std::int32_t((e * 53) % 11000)));
-        veh.Step();
-      }
-    }
-  }
-  conn.Exec("COMMIT");
+  vlx::bench::WriteOffice((folder / "Vlx1999.mdb").string(),
+                          {.employees = employees, .employeesEach = employeesEach, .vehiclesEach = kVehiclesEach});
 }
 
 // The office of that size, made once: companies of 100 employees, or one company of them all.

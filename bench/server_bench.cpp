@@ -46,6 +46,7 @@
 
 #include "cli/commands.h"
 #include "database/cursor_order.h"
+#include "office.h"
 #include "database/database.h"
 #include "database/engine.h"
 #include "database/recordset.h"
@@ -96,50 +97,11 @@ std::string NameOf(int e) {
 }
 
 void MakeFile() {
-  const std::string p = FilePath();
-  db::Database::Create(p);
-  auto dbm = db::Database::Open(p);
-  db::TblSetupAll(*dbm);
-  auto& conn = dbm->Conn();
-  conn.Exec("BEGIN IMMEDIATE");
-  db::Statement co(conn, "INSERT INTO Company (Name1, FileNumber, Prov, AveCostCurr) VALUES (?, ?, ?, 0)");
-  db::Statement emp(conn,
-                    "INSERT INTO Employee (CompanyNumber, Name, FileNumber, Prov, Salesperson, PayPeriods, "
-                    "PayPeriodsToDateCur, MultipleVehicle) VALUES (?, ?, ?, ?, 0, 26, 10, 0)");
-  db::Statement veh(conn,
-                    "INSERT INTO Vehicle (CompanyNumber, EmployeeNumber, Description, Leased, CostType, Cost, "
-                    "GST, PST, DateAvailable, DateReturned, DaysAvailableCur, DaysAvailablePlan, TotalKmCur, "
-                    "PersonalKmCur, TotalKmPlan, PersonalKmPlan, SBCReimbCur, SBCReimbPlan, OpCostReimbCur, "
-                    "OpCostReimbPlan, ActualCostCur, ActualCostPlan) VALUES (?, ?, ?, 0, 'C', ?, 0, 0, "
-                    "'1998-01-01', '0100-01-01', 365, 366, 20000, ?, 20000, ?, 0, 0, 0, 0, 0, 0)");
-  std::int32_t employee = 0;
-  for (int c = 1; c <= kEmployees / kEmployeesEach; ++c) {
-    co.Reset();
-    co.Bind(1, FieldValue("Client " + std::to_string(c)));
-    co.Bind(2, FieldValue("C-" + std::to_string(c)));
-    co.Bind(3, FieldValue(c % 4 ? "ON" : "QC"));
-    co.Step();
-    for (int e = 1; e <= kEmployeesEach; ++e) {
-      ++employee;
-      emp.Reset();
-      emp.Bind(1, FieldValue(std::int32_t(c)));
-      emp.Bind(2, FieldValue(NameOf(employee)));
-      emp.Bind(3, FieldValue("E" + std::to_string(e)));
-      emp.Bind(4, FieldValue(e % 4 ? "ON" : "QC"));
-      emp.Step();
-      for (int v = 0; v < kVehiclesEach; ++v) {
-        veh.Reset();
-        veh.Bind(1, FieldValue(std::int32_t(c)));
-        veh.Bind(2, FieldValue(employee));
-        veh.Bind(3, FieldValue("Car " + std::to_string(v)));
-        veh.Bind(4, FieldValue(Money::FromWhole(20000 + 1000 * v + e)));
-        veh.Bind(5, FieldValue(std::int32_t((e * 37) % 9000)));
-        veh.Bind(6, FieldValue(std::int32_t((e * 53) % 11000)));
-        veh.Step();
-      }
-    }
-  }
-  conn.Exec("COMMIT");
+  vlx::bench::WriteOffice(FilePath(), {.employees = kEmployees,
+                                       .employeesEach = kEmployeesEach,
+                                       .vehiclesEach = kVehiclesEach,
+                                       .quebecCompanies = true,
+                                       .name = [](std::int32_t employee, int) { return NameOf(employee); }});
 }
 
 struct Measured {
