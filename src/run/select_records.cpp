@@ -178,8 +178,9 @@ std::string RowSetSql(const Choices& c) {
   else if (c.planningYear) sql += " AND CVehicle.DaysAvailablePlan > 0";
   // The province and department were chosen when CVehicle was built (EmployeeInScope); a
   // second filter here would be a second opinion on the same question.
-  // Texts sort in the program's order of names, as the cursors and pickers do.
-  const std::string names = std::string(" COLLATE ") + kNameCollation;
+  // Texts sort in the program's order of names, as the cursors and pickers do; a missing text
+  // first, as a file sorts it (a server would put it last).
+  const std::string names = std::string(" COLLATE ") + kNameCollation + " NULLS FIRST";
   sql += " ORDER BY ";
   switch (c.sort) {
     case SortOrder::Name: sql += "Employee.Name" + names; break;

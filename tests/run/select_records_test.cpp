@@ -493,6 +493,19 @@ TEST_F(Filters, ChoicesOfTheWindow) {
   EXPECT_TRUE(reporter.reports.empty());
 }
 
+// An employee without a department or file number comes first in those orders, on a server as
+// in the file: the printed pages are the same whichever holds the office.
+TEST_F(Filters, EmployeesWithoutTheSortedTextComeFirst) {
+  VehicleSpec v;
+  v.description = "Dan1";
+  const std::int32_t dan = Build().Employee(company, {.name = "Dan", .prov = "ON"});
+  Build().Vehicle(company, dan, v);
+  db_->Conn().Exec("UPDATE Employee SET Department = NULL, FileNumber = NULL WHERE EmployeeNumber = " +
+                   std::to_string(dan));
+  EXPECT_EQ(Select({.sort = SortOrder::DepartmentName}), "Dan:Dan1, Zoe:Zoe1, Amy:Amy1, bob:bob1, bob:bob2");
+  EXPECT_EQ(Select({.sort = SortOrder::FileNumber}), "Dan:Dan1, bob:bob1, bob:bob2, Amy:Amy1, Zoe:Zoe1");
+}
+
 TEST_F(Filters, AccentedDepartmentsMatchInAnyLetterCase) {
   VehicleSpec v;
   v.description = "Eve1";
