@@ -197,7 +197,8 @@ std::vector<CompanyInfo> ListCompanies(db::Database& db, std::optional<std::int3
     sql += " WHERE Company.CompanyNumber = ?";
     params.push_back(FieldValue(*only));
   }
-  sql += " ORDER BY Company.Name1 COLLATE VLX_NAMES, Company.CompanyNumber";
+  // A company without a name first, as the window lists it (a server would put it last).
+  sql += " ORDER BY Company.Name1 COLLATE VLX_NAMES NULLS FIRST, Company.CompanyNumber";
   auto s = db.OpenSnapshot(sql, params);
   std::vector<CompanyInfo> list;
   if (s.RecordCount() > 0)

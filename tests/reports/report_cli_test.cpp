@@ -134,6 +134,15 @@ TEST_F(ReportCli, CompaniesGivesOneLinePerCompanyWhateverTheNamesHold) {
                        "\t../9\tZed Freight North 31m\t N\t1\n");
 }
 
+// A company without a name comes first, as in the main window's list, on a server as in the file.
+TEST_F(ReportCli, ACompanyWithoutANameIsListedFirst) {
+  db::Database::Open(path_)->Execute("UPDATE Company SET Name1 = NULL WHERE CompanyNumber = ?",
+                                     {FieldValue(odd_)});
+  const Result r = Run({"companies"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, std::to_string(odd_) + "\t../9\t\tON\t1\n" + std::to_string(acme_) + "\tF-7\tAcme Haulage\tON\t2\n");
+}
+
 TEST_F(ReportCli, ReportsAskedForAreInThePdfInTheRunsOrderWithTheWindowsFigures) {
   // The user's own per-km rate, as the window would read it at start-up.
   shell::QtSettingsStore user;
