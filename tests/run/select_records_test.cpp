@@ -692,11 +692,10 @@ TEST_F(RowSet, OnAServerTheRowsAreTheFilesAndComeABlockAtATime) {
       // Every third employee's two cars can be combined; the others' cannot (leased and bought).
       const std::int32_t n = build.Employee(company, {.name = "Employee " + std::to_string(1000 - e % 50)});
       for (int v = 0; v < 2; ++v) {
-        VehicleSpec spec;
-        spec.description = "Car " + std::to_string(e) + "-" + std::to_string(v);
-        spec.leased = e % 3 != 0 && v == 1;
-        spec.cost = 20000 + 100 * e + v;
-        build.Vehicle(company, n, spec);
+        build.Vehicle(company, n,
+                      {.description = "Car " + std::to_string(e) + "-" + std::to_string(v),
+                       .leased = e % 3 != 0 && v == 1,
+                       .cost = 20000.0 + 100 * e + v});
       }
     }
     return company;
