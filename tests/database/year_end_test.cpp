@@ -446,6 +446,9 @@ TEST_F(YearEndTest, KilledAtAnyMomentTheFileIsAtTheOldYearOrWhollyAtTheNew) {
       EXPECT_EQ(BackupState(1999), original) << "after kill " << i;
     }
     if (vlx::test::OnServer()) continue;
+    // A kill between naming the backup's work file and putting it in place leaves that hidden
+    // file; the next run writing in the folder sweeps it as a dead run's.
+    RemoveStaleTemporaryFiles(dir.path());
     // Nothing but the database, its presence file, once complete the backup, and a journal that
     // the engine has nothing to play back from (a kill as it was being begun).
     for (const std::string& name : FolderFiles(dir.path())) {
