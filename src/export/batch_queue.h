@@ -10,10 +10,12 @@ namespace vlx::exporting {
 template <class Batch>
 class BatchQueue {
  public:
+  // `depth` batches wait at most: each is memory the system must give the first time.
+  explicit BatchQueue(std::size_t depth = 8) : depth_(depth) {}
   // False once the taker has given up.
   bool Push(Batch&& batch) {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kDepth || stopped_; });
+    changed_.wait(lock, [&] { return queue_.size() < depth_ || stopped_; });
     if (stopped_) return false;
     queue_.push_back(std::move(batch));
     changed_.notify_all();
@@ -42,7 +44,7 @@ class BatchQueue {
   }
 
  private:
-  static constexpr std::size_t kDepth = 8;
+  const std::size_t depth_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> queue_;

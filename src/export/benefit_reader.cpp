@@ -107,9 +107,8 @@ RowDecoder::RowDecoder(const db::Database& db, std::string table, db::Statement&
 void RowDecoder::Keep(StoredRows& rows) {
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     statement_.ReadColumn(int(c), raw_);
-    const bool text = raw_.kind == db::Raw::Text || raw_.kind == db::Raw::Blob;
-    rows.cells.push_back({raw_.kind, raw_.i, raw_.d, rows.texts.size(), text ? raw_.s.size() : 0});
-    if (text) rows.texts += raw_.s;
+    rows.cells.push_back(StoredRows::Cell::Of(raw_, rows.texts.size()));
+    if (raw_.kind == db::Raw::Text || raw_.kind == db::Raw::Blob) rows.texts += raw_.s;
   }
 }
 
@@ -149,26 +148,15 @@ void RowDecoder::Decode(const StoredRows& rows, std::size_t at, MapRow& row) con
       if (date) v = *date;
       else v.emplace<std::string>(text);
     } else if (cell.kind != db::Raw::Null) {
-      db::Raw raw;
-      raw.kind = cell.kind;
-      raw.i = cell.i;
-      raw.d = cell.d;
-      v = db::Decode(raw, col.type);
+      v = db::Decode(cell.Number(), col.type);
     }
     if (col.type != 0 && cell.kind != db::Raw::Null && !PlainlyFits(v, col.type)) {
       try {
         (void)db::EncodeForField(v, col.type, INT_MAX, col.name);
       } catch (const Failure&) {
-        db::Raw raw, number;
-        raw.kind = cell.kind;
-        raw.i = cell.i;
-        raw.d = cell.d;
+        db::Raw raw = cell.Number(), number;
         if (raw.kind == db::Raw::Text || raw.kind == db::Raw::Blob) raw.s.assign(rows.texts, cell.at, cell.size);
-        if (numberAt_ >= 0) {
-          const StoredRows::Cell& n = rows.cells[at + std::size_t(numberAt_)];
-          number.kind = n.kind;
-          number.i = n.i;
-        }
+        if (numberAt_ >= 0) number = rows.cells[at + std::size_t(numberAt_)].Number();
         throw Damaged(db_, table_, number, col.name, raw);
       }
     }
@@ -307,9 +295,12 @@ void BenefitReader::HoldVehicles() {
   if (heldLimit_ == 0) return;
   vehicleCount_.Reset();
   vehicleCount_.Bind(1, db::Raw::MakeInt(companyNumber_));
-  holding_ = vehicleCount_.Step() && std::uint64_t(vehicleCount_.ColumnInt(0)) <= heldLimit_;
+  const std::int64_t count = vehicleCount_.Step() ? vehicleCount_.ColumnInt(0) : 0;
+  holding_ = count > 0 && std::uint64_t(count) <= heldLimit_;
   vehicleCount_.Reset();
   if (!holding_) return;
+  // Made at its size at once: growing it would take new memory at every doubling.
+  held_.cells.reserve(std::size_t(count) * heldVehicle_->Width());
   companyVehicles_.Reset();
   companyVehicles_.Bind(1, db::Raw::MakeInt(companyNumber_));
   const std::size_t width = heldVehicle_->Width();

@@ -22,11 +22,35 @@ std::unique_ptr<db::Database> OpenForReading(const std::string& databasePath);
 // Rows as SQLite gives them, many together: the values side by side, their texts in one
 // string.  SQLite is stepped on one thread and the values decoded on another.
 struct StoredRows {
+  // Small, as every value read passes through one: the batches' memory is most of what the
+  // export touches.
   struct Cell {
+    union {
+      std::int64_t i;  // an Int's
+      double d;        // a Real's
+    };
+    std::size_t at;      // of a Text's or a Blob's bytes in `texts`
+    std::uint32_t size;  // of those bytes (a value is under 2 GB on either engine)
     db::Raw::Kind kind;
-    std::int64_t i;
-    double d;
-    std::size_t at, size;  // of the text in `texts`
+    // The value the statement's column gave.
+    static Cell Of(const db::Raw& raw, std::size_t textAt) {
+      Cell c;
+      c.kind = raw.kind;
+      c.at = textAt;
+      c.size = 0;
+      if (raw.kind == db::Raw::Real) c.d = raw.d;
+      else c.i = raw.kind == db::Raw::Int ? raw.i : 0;
+      if (raw.kind == db::Raw::Text || raw.kind == db::Raw::Blob) c.size = std::uint32_t(raw.s.size());
+      return c;
+    }
+    // Back as the statement gave it; a text's bytes are left to the caller.
+    db::Raw Number() const {
+      db::Raw raw;
+      raw.kind = kind;
+      if (kind == db::Raw::Real) raw.d = d;
+      else if (kind == db::Raw::Int) raw.i = i;
+      return raw;
+    }
   };
   std::vector<Cell> cells;
   std::string texts;

@@ -38,9 +38,10 @@ std::size_t ExportBenefits(const std::string& databasePath, std::optional<std::i
   // The file's years and their rules, before any figure is computed.
   app::PutYearsInForce(*db, db::DataFolderOf(databasePath));
   BenefitReader reader(*db, companyNumber);
-  BatchQueue<Batch> queue;
-  // Batches go back to the reader once written: their memory is taken from the system once,
-  // not again for every batch.
+  // Few batches ahead, each going back to the reader once written: the same memory serves the
+  // whole export, taken from the system once (on a virtual machine a new page costs as much as
+  // a row's figures).
+  BatchQueue<Batch> queue(2);
   std::mutex spareMutex;
   std::vector<Batch> spares;
   bool complete = false;
@@ -69,7 +70,7 @@ std::size_t ExportBenefits(const std::string& databasePath, std::optional<std::i
         batch.rows.texts.clear();
         batch.pieces.clear();
         std::lock_guard lock(spareMutex);
-        if (spares.size() < 4) spares.push_back(std::move(batch));
+        spares.push_back(std::move(batch));  // as many as the queue lets be made
       }
       if (complete) document->Finish();
     } catch (...) {
@@ -79,7 +80,7 @@ std::size_t ExportBenefits(const std::string& databasePath, std::optional<std::i
   });
   std::size_t companies = 0;
   try {
-    constexpr std::size_t kPieces = 64;
+    constexpr std::size_t kPieces = 16;
     Batch batch;
     // Should the writer fail, it takes nothing more and the reading stops; its failure is
     // raised at the end.
@@ -94,6 +95,12 @@ std::size_t ExportBenefits(const std::string& databasePath, std::optional<std::i
           next = std::move(spares.back());
           spares.pop_back();
         }
+      }
+      if (next.rows.cells.capacity() == 0) {
+        // A new one as large as the last: made once, not grown by copies.
+        next.rows.cells.reserve(batch.rows.cells.size());
+        next.rows.texts.reserve(batch.rows.texts.size());
+        next.pieces.reserve(kPieces);
       }
       going = queue.Push(std::exchange(batch, std::move(next)));
     };

@@ -1,7 +1,6 @@
 #include "export/held_output.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -10,8 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,7 +16,7 @@
 namespace vlx::exporting {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t(1) << 20;
+constexpr std::size_t kChunk = std::size_t(64) << 10;
 
 std::string TemporaryFolder() {
   std::error_code ec;
@@ -71,20 +68,6 @@ void HeldOutput::Spill() {
   std::string().swap(memory_);
 }
 
-void HeldOutput::Populate(std::size_t upTo) {
-  // The pages ahead are made in one call rather than one fault each as the text reaches them
-  // (a third of a small export's time on a virtual machine).  Where the system cannot, they
-  // fault in as before.
-  constexpr std::size_t kAhead = std::size_t(512) << 10;
-  const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-  const auto base = reinterpret_cast<std::uintptr_t>(memory_.data());
-  const std::uintptr_t from = (base + populated_ + page - 1) / page * page;
-  const std::size_t end = std::min(memory_.capacity(), std::max(upTo, populated_ + kAhead));
-  const std::uintptr_t to = (base + end) / page * page;
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
-  populated_ = end;
-}
-
 void HeldOutput::WriteFile(const char* data, std::size_t size) {
   while (size > 0 && !failure_) {
     const ssize_t n = ::write(fd_, data, size);
@@ -100,9 +83,8 @@ std::streamsize HeldOutput::xsputn(const char* s, std::streamsize n) {
   const std::size_t size = std::size_t(n);
   if (fd_ < 0) {
     if (memory_.size() + size <= inMemory_) {
-      // Taken from the system as it is written, never copied to grow.
+      // Taken from the system once, never copied to grow.
       if (memory_.capacity() < inMemory_) memory_.reserve(inMemory_);
-      if (memory_.size() + size > populated_) Populate(memory_.size() + size);
       memory_.append(s, size);
       return n;
     }

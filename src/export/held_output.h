@@ -1,8 +1,9 @@
 #pragma once
 // The export's text, held back until the whole of it is known: a failure part-way must leave
-// standard output untouched.  A few megabytes stay in memory; beyond them the text goes to a
+// standard output untouched.  A small export stays in memory; beyond 64 KB the text goes to a
 // temporary file without a name, so that a large export takes no more memory than a small one
-// and a killed run leaves nothing behind.
+// and a killed run leaves nothing behind.  The file's pages are the system's own: on a virtual
+// machine, holding megabytes in the program's memory cost more than writing them.
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -20,7 +21,7 @@ int OutputDescriptor(std::ostream& out);
 
 class HeldOutput : public std::streambuf {
  public:
-  explicit HeldOutput(std::size_t inMemory = std::size_t(4) << 20);
+  explicit HeldOutput(std::size_t inMemory = std::size_t(64) << 10);
   ~HeldOutput() override;
   HeldOutput(const HeldOutput&) = delete;
   HeldOutput& operator=(const HeldOutput&) = delete;
@@ -37,12 +38,10 @@ class HeldOutput : public std::streambuf {
 
  private:
   void Spill();  // from memory into the temporary file
-  void Populate(std::size_t upTo);
   void WriteFile(const char* data, std::size_t size);
   void Fail(int error);
   std::size_t inMemory_;
   std::string memory_;
-  std::size_t populated_ = 0;  // the memory's pages made so far
   int fd_ = -1;
   std::string buffer_;  // what goes to the file next, in large writes
   std::optional<Failure> failure_;
