@@ -46,6 +46,14 @@ class MapRow : public FieldSource {
   // Every field of `names` present and null.  The names must not change once rows share them.
   explicit MapRow(std::shared_ptr<FieldNames> names);
 
+  // The row over `names`, its values left as they were for the caller to set each one: rows
+  // read one after another into the same object keep their memory.
+  void Renew(const std::shared_ptr<FieldNames>& names) {
+    if (names_ != names) names_ = names;
+    values_.resize(names ? names->size() : 0);
+  }
+  FieldValue& At(std::size_t index) { return values_[index]; }
+
   MapRow& Set(std::string_view name, FieldValue value);
   // The value of the field numbered `index` in the names the row was made with.
   MapRow& SetAt(std::size_t index, FieldValue value) {

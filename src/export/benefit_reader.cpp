@@ -134,21 +134,24 @@ void RowDecoder::Append(StoredRows& to, const StoredRows& from, std::size_t at, 
 }
 
 void RowDecoder::Decode(const StoredRows& rows, std::size_t at, MapRow& row) const {
-  row = MapRow(names_);
+  row.Renew(names_);
   for (std::size_t c = 0; c < columns_.size(); ++c) {
     const Column& col = columns_[c];
     const StoredRows::Cell& cell = rows.cells[at + c];
     // A text is taken from the rows once, as db::Decode would take it: a date's text read as
-    // the date when it is one, any other text as it stands.
-    FieldValue v;
+    // the date when it is one, any other text as it stands (into the text the row held).
+    FieldValue& v = row.At(c);
     if (cell.kind == db::Raw::Text || cell.kind == db::Raw::Blob) {
       const std::string_view text(rows.texts.data() + cell.at, cell.size);
       std::optional<DateSerial> date;
       if (cell.kind == db::Raw::Text && col.type == db::type::kDate) date = db::DateFromIso(text);
       if (date) v = *date;
+      else if (std::string* held = std::get_if<std::string>(&v)) held->assign(text);
       else v.emplace<std::string>(text);
     } else if (cell.kind != db::Raw::Null) {
       v = db::Decode(cell.Number(), col.type);
+    } else {
+      v.emplace<std::monostate>();
     }
     if (col.type != 0 && cell.kind != db::Raw::Null && !PlainlyFits(v, col.type)) {
       try {
@@ -160,7 +163,6 @@ void RowDecoder::Decode(const StoredRows& rows, std::size_t at, MapRow& row) con
         throw Damaged(db_, table_, number, col.name, raw);
       }
     }
-    row.SetAt(c, std::move(v));
   }
 }
 
@@ -213,10 +215,11 @@ std::string CollationOf(db::Database& db, const char* table, const char* column)
 BenefitReader::BenefitReader(db::Database& db, std::optional<std::int32_t> companyNumber,
                              std::size_t heldVehicles)
     : db_(db), heldLimit_(heldVehicles) {
-  // Employees in name order visit the vehicle table's pages out of their stored order, each
-  // page several times: a larger page cache reads each from the system once, and being
-  // bounded it keeps the memory the same whatever the file's size.
-  if (!db_.OnServer()) db_.Conn().Exec("PRAGMA cache_size = -16384");
+  // Companies and employees in name order visit the vehicle table's pages out of their stored
+  // order, each page many times: a larger page cache reads each from the system about once (at
+  // 16 MB an office of 100,000 employees read its file nine times over), and being bounded it
+  // keeps the memory the same whatever the file's size.
+  if (!db_.OnServer()) db_.Conn().Exec("PRAGMA cache_size = -32768");
   // One consistent view of the three tables.
   db_.Conn().Exec(db_.OnServer() ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY" : "BEGIN");
   open_ = true;

@@ -80,7 +80,7 @@ std::size_t ExportBenefits(const std::string& databasePath, std::optional<std::i
   });
   std::size_t companies = 0;
   try {
-    constexpr std::size_t kPieces = 16;
+    constexpr std::size_t kPieces = 64;
     Batch batch;
     // Should the writer fail, it takes nothing more and the reading stops; its failure is
     // raised at the end.

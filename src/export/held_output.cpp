@@ -120,7 +120,7 @@ void HeldOutput::WriteTo(std::ostream& out) {
   // Standard output as a file descriptor: the kernel copies the held file there itself.
   if (const int outFd = OutputDescriptor(out); outFd >= 0) {
     for (;;) {
-      const ssize_t n = ::sendfile(outFd, fd_, &at, kChunk);
+      const ssize_t n = ::sendfile(outFd, fd_, &at, std::size_t(1) << 30);
       if (n > 0) continue;
       if (n == 0) return;
       if (errno == EINTR) continue;
