@@ -228,7 +228,7 @@ TEST_F(DamagedFileExport, RecordNumbersBeyond32BitsAreDamageNotAnotherEmployee) 
              "DaysAvailableCur) VALUES (1, 2147483648, 'Far car', 100000000, '1998-01-01', 365)");
   }
   Result r = Export();
-  ExpectRefused(r, "has 2147483648 in the field 'EmployeeNumber'");
+  ExpectRefused(r, "has 2147483648 in the field 'EmployeeNumber', a number too large for a record number");
   EXPECT_NE(r.err.find("(3049)"), std::string::npos);
 }
 
