@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -246,7 +247,15 @@ const std::string& OfficeFile(int employees) {
   static std::map<int, std::string> files;
   if (auto it = files.find(employees); it != files.end()) return it->second;
   char tmpl[] = "/tmp/vlxbench-office-XXXXXX";
-  std::string path = std::string(::mkdtemp(tmpl)) + "/Vlx1999.mdb";
+  static std::vector<std::string> made;  // removed when the run ends, by the process that made them
+  static const pid_t maker = ::getpid();
+  if (made.empty())
+    std::atexit([] {
+      if (::getpid() != maker) return;
+      std::error_code ec;
+      for (const std::string& f : made) std::filesystem::remove_all(f, ec);
+    });
+  std::string path = made.emplace_back(::mkdtemp(tmpl)) + "/Vlx1999.mdb";
   Database::Create(path);
   auto db = Database::Open(path);
   TblSetupAll(*db);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,9 +34,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kEmployeesEach = 100;
 
+// Removed when the run ends (by the process that made it, not a child of it).
 std::string TempFolder() {
+  static std::vector<std::string> made;
+  static const pid_t maker = ::getpid();
+  if (made.empty())
+    std::atexit([] {
+      if (::getpid() != maker) return;
+      std::error_code ec;
+      for (const std::string& f : made) std::filesystem::remove_all(f, ec);
+    });
   char tmpl[] = "/tmp/vlxbench-import-XXXXXX";
-  return ::mkdtemp(tmpl);
+  return made.emplace_back(::mkdtemp(tmpl));
 }
 
 // DOS folders written once per run, row by row (the largest would not fit as rows in memory).
