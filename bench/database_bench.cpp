@@ -21,6 +21,7 @@
 #include "cli/repair_command.h"
 #include "database/recordset.h"
 #include "database/table_setup.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -246,16 +247,7 @@ ProcessRun Command(const std::string& command, const std::string& database) {
 const std::string& OfficeFile(int employees) {
   static std::map<int, std::string> files;
   if (auto it = files.find(employees); it != files.end()) return it->second;
-  char tmpl[] = "/tmp/vlxbench-office-XXXXXX";
-  static std::vector<std::string> made;  // removed when the run ends, by the process that made them
-  static const pid_t maker = ::getpid();
-  if (made.empty())
-    std::atexit([] {
-      if (::getpid() != maker) return;
-      std::error_code ec;
-      for (const std::string& f : made) std::filesystem::remove_all(f, ec);
-    });
-  std::string path = made.emplace_back(::mkdtemp(tmpl)) + "/Vlx1999.mdb";
+  std::string path = bench::TempFolderForRun("vlxbench-office") + "/Vlx1999.mdb";
   Database::Create(path);
   auto db = Database::Open(path);
   TblSetupAll(*db);

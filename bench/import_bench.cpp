@@ -25,6 +25,7 @@
 #include "database/database.h"
 #include "database/table_setup.h"
 #include "dos_fixture.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -34,19 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kEmployeesEach = 100;
 
-// Removed when the run ends (by the process that made it, not a child of it).
-std::string TempFolder() {
-  static std::vector<std::string> made;
-  static const pid_t maker = ::getpid();
-  if (made.empty())
-    std::atexit([] {
-      if (::getpid() != maker) return;
-      std::error_code ec;
-      for (const std::string& f : made) std::filesystem::remove_all(f, ec);
-    });
-  char tmpl[] = "/tmp/vlxbench-import-XXXXXX";
-  return made.emplace_back(::mkdtemp(tmpl));
-}
+std::string TempFolder() { return bench::TempFolderForRun("vlxbench-import"); }
 
 // DOS folders written once per run, row by row (the largest would not fit as rows in memory).
 const std::string& DosFolder(int companies, int employeesEach, int vehiclesEach) {
