@@ -2,6 +2,7 @@
 // through links: it either writes figures that agree with the file, or exits 1 and says why.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,6 +104,27 @@ class DamagedFileExport : public db::test::DbTest {
     EXPECT_NE(r.err.find(because), std::string::npos) << r.err;
   }
 };
+
+// Past its first 64 KB the text waits in a temporary file: a folder that cannot take it (a
+// full disk, a quota) stops the export whole, and standard output gets none of it.
+TEST_F(DamagedFileExport, ATemporaryFolderThatCannotTakeTheTextWritesNothing) {
+  Build(150);
+  const Result whole = Export();
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  ASSERT_GT(whole.out.size(), 128u * 1024) << "larger than what is held in memory";
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Result r = Export();
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::signal(SIGXFSZ, previous);
+  ExpectRefused(r, "could not be held in a temporary file");
+  EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("no benefits were written"), std::string::npos) << r.err;
+}
 
 TEST_F(DamagedFileExport, AFileCutShortIsRefusedAtEverySize) {
   VLX_FILE_ONLY("the file cut short");
@@ -424,7 +446,7 @@ TEST_F(DamagedFileExport, AJournalLeftByAKilledWriterIsPlayedBackAndTheLastSaved
 }
 
 TEST_F(DamagedFileExport, AfterEachOfManyKilledWritersTheExportAgreesWithTheLastCommit) {
-  Build(60);
+  Build(150);
   int journals = 0;
   for (int run = 0; run < 32; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
