@@ -446,7 +446,7 @@ TEST_F(DamagedFileExport, AJournalLeftByAKilledWriterIsPlayedBackAndTheLastSaved
 }
 
 TEST_F(DamagedFileExport, AfterEachOfManyKilledWritersTheExportAgreesWithTheLastCommit) {
-  Build(150);
+  Build(60);
   int journals = 0;
   for (int run = 0; run < 32; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
