@@ -55,11 +55,6 @@ class MapRow : public FieldSource {
   FieldValue& At(std::size_t index) { return values_[index]; }
 
   MapRow& Set(std::string_view name, FieldValue value);
-  // The value of the field numbered `index` in the names the row was made with.
-  MapRow& SetAt(std::size_t index, FieldValue value) {
-    values_[index] = std::move(value);
-    return *this;
-  }
   // The value, or null when the row has no such field.
   const FieldValue* Find(std::string_view name) const noexcept {
     if (!names_) return nullptr;

@@ -298,12 +298,11 @@ void BenefitReader::HoldVehicles() {
   if (heldLimit_ == 0) return;
   vehicleCount_.Reset();
   vehicleCount_.Bind(1, db::Raw::MakeInt(companyNumber_));
-  const std::int64_t count = vehicleCount_.Step() ? vehicleCount_.ColumnInt(0) : 0;
-  holding_ = count > 0 && std::uint64_t(count) <= heldLimit_;
+  holding_ = vehicleCount_.Step() && std::uint64_t(vehicleCount_.ColumnInt(0)) <= heldLimit_;
+  // Made at its size at once: growing it would take new memory at every doubling.
+  if (holding_) held_.cells.reserve(std::size_t(vehicleCount_.ColumnInt(0)) * heldVehicle_->Width());
   vehicleCount_.Reset();
   if (!holding_) return;
-  // Made at its size at once: growing it would take new memory at every doubling.
-  held_.cells.reserve(std::size_t(count) * heldVehicle_->Width());
   companyVehicles_.Reset();
   companyVehicles_.Bind(1, db::Raw::MakeInt(companyNumber_));
   const std::size_t width = heldVehicle_->Width();
