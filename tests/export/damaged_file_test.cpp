@@ -2,7 +2,6 @@
 // through links: it either writes figures that agree with the file, or exits 1 and says why.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "../support/files.h"
+#include "../support/small_disk.h"
 #include "common/functions.h"
 #include "database/database.h"
 #include "database/recordset.h"
@@ -112,15 +112,12 @@ TEST_F(DamagedFileExport, ATemporaryFolderThatCannotTakeTheTextWritesNothing) {
   const Result whole = Export();
   ASSERT_EQ(whole.status, 0) << whole.err;
   ASSERT_GT(whole.out.size(), 128u * 1024) << "larger than what is held in memory";
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 16 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Result r = Export();
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, previous);
+  Result r;
+  {
+    test::FileSizeLimit limit(16 * 1024);
+    ASSERT_TRUE(limit.Set());
+    r = Export();
+  }
   ExpectRefused(r, "could not be held in a temporary file");
   EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("no benefits were written"), std::string::npos) << r.err;

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <ext/stdio_filebuf.h>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "export/held_output.h"
+#include "../support/small_disk.h"
 
 namespace vlx::exporting {
 namespace {
@@ -93,27 +92,23 @@ INSTANTIATE_TEST_SUITE_P(, Held, ::testing::ValuesIn(kCases),
 // A file that may not grow (a full disk, a quota) stops the holding: the failure names the
 // reason, and nothing of the incomplete text can be written.
 TEST(HeldOutputFailure, AFileThatCannotGrowIsAFailureNotAShorterText) {
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 256 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   HeldOutput held(1024);
-  std::ostream stream(&held);
-  const std::string text = Text(2u << 20);
-  stream.write(text.data(), std::streamsize(text.size()));
   std::ostringstream out;
   bool thrown = false;
-  try {
-    held.WriteTo(out);
-  } catch (const Failure& f) {
-    thrown = true;
-    EXPECT_NE(f.description().find("until the export was complete: File too large"), std::string::npos)
-        << f.description();
+  {
+    test::FileSizeLimit limit(256 * 1024);
+    ASSERT_TRUE(limit.Set());
+    std::ostream stream(&held);
+    const std::string text = Text(2u << 20);
+    stream.write(text.data(), std::streamsize(text.size()));
+    try {
+      held.WriteTo(out);
+    } catch (const Failure& f) {
+      thrown = true;
+      EXPECT_NE(f.description().find("until the export was complete: File too large"), std::string::npos)
+          << f.description();
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, previous);
   EXPECT_TRUE(thrown);
   ASSERT_TRUE(held.FirstFailure());
   EXPECT_EQ(out.str(), "");
@@ -131,22 +126,16 @@ TEST(HeldOutputFailure, AnOutputDescriptorThatCannotGrowLeavesTheStreamFailed) {
       (std::filesystem::temp_directory_path() / ("vlx-held-full-" + std::to_string(::getpid()))).string();
   const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CREAT, 0600);
   ASSERT_GE(fd, 0);
-  struct rlimit before {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-  auto* previous = ::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = before;
-  small.rlim_cur = 256 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   bool good = true;
   {
+    test::FileSizeLimit limit(256 * 1024);
+    ASSERT_TRUE(limit.Set());
     __gnu_cxx::stdio_filebuf<char> file(fd, std::ios::out);
     std::ostream out(&file);
     held.WriteTo(out);
     out.flush();
     good = out.good();
   }
-  ::setrlimit(RLIMIT_FSIZE, &before);
-  ::signal(SIGXFSZ, previous);
   std::filesystem::remove(path);
   EXPECT_FALSE(good);
 }
