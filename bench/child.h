@@ -1,7 +1,9 @@
 #pragma once
 // One run of a benchmark's work in a process of its own (forked), so that its peak memory is
 // its own: the wall seconds the child measures around the work, its user and system seconds
-// and its peak resident memory as the system accounts the finished child.
+// and its peak resident memory as the system accounts the finished child.  Or a program run
+// the same way, timed from outside.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +27,45 @@ struct Measured {
   long peakKb = 0;
   bool ok = false;
 };
+
+inline double CpuOf(const struct rusage& u) {
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// How a program is run: what is set in its environment first, and which of its output
+// streams are thrown away.
+struct ProgramRun {
+  std::vector<std::pair<std::string, std::string>> env = {};
+  bool quietOutput = true;
+  bool quietErrors = false;
+};
+
+// `argv[0]` found as the shell finds it; failed unless it exits 0.
+inline Measured RunProgram(const std::vector<std::string>& argv, const ProgramRun& how = {}) {
+  std::vector<char*> a;
+  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+  a.push_back(nullptr);
+  std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : how.env) ::setenv(name.c_str(), value.c_str(), 1);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (how.quietOutput) ::dup2(null, 1);
+    if (how.quietErrors) ::dup2(null, 2);
+    ::execvp(a[0], a.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  Measured m;
+  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  m.cpu = CpuOf(usage);
+  m.peakKb = usage.ru_maxrss;
+  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return m;
+}
 
 // `work` returns false when what it made is wrong (the run is then reported as failed).
 inline Measured InChild(const std::function<bool()>& work) {
@@ -47,8 +89,7 @@ inline Measured InChild(const std::function<bool()>& work) {
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
   m.peakKb = usage.ru_maxrss;
-  m.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  m.cpu = CpuOf(usage);
   m.ok = read && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return m;
 }

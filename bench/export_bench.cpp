@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "child.h"
 #include "cli/export_command.h"
 #include "database/database.h"
 #include "database/engine.h"
@@ -174,37 +175,8 @@ const std::string& ClientFile(int employees) {
   return files[employees] = path;
 }
 
-struct Outcome {
-  double seconds = 0;
-  long peakKb = 0;
-  bool ok = false;
-};
-
-// Runs a program with its standard output thrown away.
-Outcome RunChild(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  Outcome o;
-  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.peakKb = usage.ru_maxrss;
-  o.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return o;
-}
-
-Outcome Floor(const std::string& file) {
-  return RunChild({"sqlite3", "-readonly", file,
+bench::Measured Floor(const std::string& file) {
+  return bench::RunProgram({"sqlite3", "-readonly", file,
                    "SELECT * FROM Company; SELECT * FROM Employee; SELECT * FROM Vehicle;"});
 }
 
@@ -216,12 +188,12 @@ void BM_Export(benchmark::State& state, const char* format) {
   double exportTotal = 0, floorTotal = 0;
   long peakKb = 0;
   for (auto _ : state) {
-    const Outcome floor = Floor(file);
+    const bench::Measured floor = Floor(file);
 #ifdef VLX_VELTRIX
     // The program as the user runs it.
-    const Outcome run = RunChild({VLX_VELTRIX, "benefits", "--database", file, "--format", format});
+    const bench::Measured run = bench::RunProgram({VLX_VELTRIX, "benefits", "--database", file, "--format", format});
 #else
-    const Outcome run = RunChild({g_self, "--export", file, format});
+    const bench::Measured run = bench::RunProgram({g_self, "--export", file, format});
 #endif
     if (!floor.ok) state.SkipWithError("the sqlite3 shell did not run");
     if (!run.ok) state.SkipWithError("the export failed");

@@ -32,6 +32,7 @@
 #include "database/database.h"
 #include "database/engine.h"
 #include "database/table_setup.h"
+#include "child.h"
 #include "office.h"
 #include "replay.h"
 #include "report_cli/report_cli.h"
@@ -116,36 +117,6 @@ const fs::path& Dump(int employees, bool detail, bool oneCompany = false) {
   return dumps.emplace(key, path).first->second;
 }
 
-struct Measured {
-  double seconds = 0;
-  double cpu = 0;  // user and system seconds
-  long peakKb = 0;
-  bool ok = false;
-};
-
-Measured RunProcess(const std::vector<std::string>& argv, const fs::path& home) {
-  std::vector<char*> a;
-  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-  a.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    setenv("VELTRIX_HOME", home.c_str(), 1);
-    ::execv(a[0], a.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  Measured m;
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.peakKb = usage.ru_maxrss;
-  m.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return m;
-}
-
 std::map<std::string, double> gTimes, gCpu;  // medians
 
 void Timed(benchmark::State& state, const std::string& name, const std::vector<std::string>& argv,
@@ -155,7 +126,8 @@ void Timed(benchmark::State& state, const std::string& name, const std::vector<s
   for (auto _ : state) {
     fs::remove_all(out);
     fs::create_directories(out);
-    const Measured m = RunProcess(argv, home);
+    const bench::Measured m =
+        bench::RunProgram(argv, {.env = {{"VELTRIX_HOME", home.string()}}, .quietOutput = false});
     if (!m.ok) state.SkipWithError("the process failed");
     state.SetIterationTime(m.seconds);
     times.push_back(m.seconds);

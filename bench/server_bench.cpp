@@ -46,6 +46,7 @@
 
 #include "cli/commands.h"
 #include "database/cursor_order.h"
+#include "child.h"
 #include "office.h"
 #include "database/database.h"
 #include "database/engine.h"
@@ -58,6 +59,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vlx;
+using bench::CpuOf;
+using bench::Measured;
+using bench::RunProgram;
 
 constexpr int kEmployees = 10000, kEmployeesEach = 100, kVehiclesEach = 3;
 constexpr int kClients = 20, kSharing = 5;  // processes; processes sharing one vehicle
@@ -104,40 +108,6 @@ void MakeFile() {
                                        .name = [](std::int32_t employee, int) { return NameOf(employee); }});
 }
 
-struct Measured {
-  double seconds = 0, cpu = 0;
-  long peakKb = 0;
-  bool ok = false;
-};
-
-double CpuOf(const struct rusage& u) {
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-Measured RunProcess(const std::vector<std::string>& argv) {
-  std::vector<char*> a;
-  for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-  a.push_back(nullptr);
-  std::fflush(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);  // the reports' closing line; a failure shows in the exit status
-    ::execv(a[0], a.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  ::wait4(pid, &status, 0, &usage);
-  Measured m;
-  m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  m.cpu = CpuOf(usage);
-  m.peakKb = usage.ru_maxrss;
-  m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return m;
-}
 
 // The server's database for this run, made once from the file by the program's own copy.
 class ServerOffice {
@@ -169,7 +139,7 @@ const std::string& ServerName() {
     MakeFile();
     static ServerOffice office;
     gServer = &office;
-    const Measured m = RunProcess({VLX_VELTRIX, "copy", "--from", FilePath(), "--to", office.Name()});
+    const Measured m = RunProgram({VLX_VELTRIX, "copy", "--from", FilePath(), "--to", office.Name()}, {.quietErrors = true});
     if (!m.ok) {
       std::fprintf(stderr, "bench_server: veltrix copy failed\n");
       std::exit(1);
@@ -283,7 +253,7 @@ void Command(benchmark::State& state, const std::string& key, const std::vector<
     std::vector<std::string> argv = {VLX_VELTRIX};
     for (const auto& a : args) argv.push_back(a == "OUT" ? out.string() : a);
     argv.insert(argv.end(), {"--database", database});
-    const Measured m = RunProcess(argv);
+    const Measured m = RunProgram(argv, {.quietErrors = true});
     if (!m.ok) state.SkipWithError("the command failed");
     state.SetIterationTime(m.seconds);
     walls.push_back(m.seconds);
